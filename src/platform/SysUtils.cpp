@@ -1,0 +1,138 @@
+#include "SysUtils.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+std::string FormatText(std::string_view fmt, std::initializer_list<std::string_view> args)
+{
+    std::string out;
+    auto arg = args.begin();
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 's' && arg != args.end()) {
+            out += *arg++;
+            ++i;
+        } else {
+            out += fmt[i];
+        }
+    }
+    return out;
+}
+
+std::string TrimSystemErrorText(std::string_view text)
+{
+    std::size_t end = text.size();
+    while (end > 0) {
+        char c = text[end - 1];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '.')
+            --end;
+        else
+            break;
+    }
+    return std::string(text.substr(0, end));
+}
+
+std::string FileOpenErrorText(std::string_view path, std::string_view systemText)
+{
+    return FormatText(SFOpenError, {path, TrimSystemErrorText(systemText)});
+}
+
+std::string ErrorBoxText(std::string_view message, bool (*isLeadByte)(unsigned char))
+{
+    std::string out(message);
+    if (message.empty())
+        return out;
+    // Find the start of the last character: with a double-byte code page the
+    // last byte may be the trail byte of a pair.
+    std::size_t i = 0, last = 0;
+    while (i < message.size()) {
+        last = i;
+        unsigned char c = static_cast<unsigned char>(message[i]);
+        i += (isLeadByte && isLeadByte(c) && i + 1 < message.size()) ? 2 : 1;
+    }
+    if (static_cast<unsigned char>(message[last]) > '.')
+        out += '.';
+    return out;
+}
+
+std::string ExtractFilePath(std::string_view path)
+{
+    std::size_t pos = path.find_last_of("\\:");
+    return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
+}
+
+std::wstring ExtractFilePath(std::wstring_view path)
+{
+    std::size_t pos = path.find_last_of(L"\\:");
+    return pos == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, pos + 1));
+}
+
+#ifdef _WIN32
+
+namespace {
+struct FileHandle {
+    HANDLE h;
+    ~FileHandle()
+    {
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+};
+
+std::string SystemErrorText(DWORD code)
+{
+    char* buf = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                             nullptr, code, 0, reinterpret_cast<char*>(&buf), 0, nullptr);
+    std::string text = n && buf ? std::string(buf, n) : std::string();
+    if (buf)
+        LocalFree(buf);
+    return text;
+}
+} // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
+{
+    FileHandle f{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr)};
+    if (f.h == INVALID_HANDLE_VALUE)
+        throw EFOpenError(FileOpenErrorText(path, SystemErrorText(GetLastError())));
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(f.h, &size) || size.QuadPart > 0x7FFFFFFF)
+        throw EReadError(std::string(SReadError));
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        DWORD got = 0;
+        if (!ReadFile(f.h, data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr) || got == 0)
+            throw EReadError(std::string(SReadError));
+        done += got;
+    }
+    return data;
+}
+
+#else
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        throw EFOpenError(FileOpenErrorText(path, std::strerror(errno)));
+    std::vector<std::uint8_t> data;
+    std::uint8_t chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        data.insert(data.end(), chunk, chunk + n);
+    bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed)
+        throw EReadError(std::string(SReadError));
+    return data;
+}
+
+#endif
