@@ -1,0 +1,19 @@
+#include "WindowRegion.h"
+
+#include "WindowOutline.h"
+
+HRGN BuildWindowRegion(const BITMAPINFO* header, const void* bits, int rowSize)
+{
+    const LONG width = header->bmiHeader.biWidth;
+    const LONG height = header->bmiHeader.biHeight;
+    HRGN result = CreateRectRgn(0, 0, 0, 0);
+    // The rows' rectangles never overlap, so exclusive-or adds each one. The
+    // calls' results are not checked: a row that cannot be made is left out,
+    // and a null result leaves the window rectangular.
+    for (const OutlineRow& r : OutlineRows(width, height, bits, rowSize)) {
+        HRGN row = CreateRectRgn(r.X1, r.Y, r.X2, r.Y + 1);
+        CombineRgn(result, row, result, RGN_XOR);
+        DeleteObject(row);
+    }
+    return result;
+}
