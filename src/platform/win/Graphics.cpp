@@ -1,0 +1,154 @@
+#include "Graphics.h"
+
+#include "BmpReader.h"
+#include "SysUtils.h"
+
+#include <ole2.h>
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <algorithm>
+#include <cctype>
+
+void TGraphic::LoadFromFile(const std::string& path)
+{
+    std::vector<std::uint8_t> data = ReadWholeFile(path);
+    LoadFromMemory(data.data(), data.size());
+}
+
+void TGraphic::LoadFromMemory(const std::uint8_t* data, std::size_t size)
+{
+    pixels_ = Decode(data, size);
+    if (OnChange)
+        OnChange();
+}
+
+void TGraphic::Draw(HDC dc, int x, int y, int w, int h) const
+{
+    if (Empty() || w <= 0 || h <= 0)
+        return;
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = pixels_.Width;
+    bih.biHeight = pixels_.Height;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    bih.biCompression = BI_RGB;
+    int cw = std::min(w, pixels_.Width);
+    int ch = std::min(h, pixels_.Height);
+    // Source y counts from the bottom of the bottom-up rows: the top ch rows.
+    SetDIBitsToDevice(dc, x, y, cw, ch, 0, pixels_.Height - ch, 0, pixels_.Height, pixels_.Bits.data(),
+                      reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS);
+}
+
+TPixels TBitmap::Decode(const std::uint8_t* data, std::size_t size) const
+{
+    BmpPicture picture = DecodeBmp(data, size);
+    TPixels out;
+    out.Width = picture.Width;
+    out.Height = picture.Height;
+    out.Bits = std::move(picture.Bits);
+    return out;
+}
+
+namespace {
+
+template <class T>
+struct ComPtr {
+    T* p = nullptr;
+    ~ComPtr()
+    {
+        if (p)
+            p->Release();
+    }
+};
+
+struct MemoryDC {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ~MemoryDC() { DeleteDC(dc); }
+};
+
+} // namespace
+
+TPixels TJPEGImage::Decode(const std::uint8_t* data, std::size_t size) const
+{
+    auto invalid = [] { return EInvalidGraphic("JPEG error"); };
+    if (size == 0)
+        return {};
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!memory)
+        throw EOutOfMemory(std::string(SOutOfMemory));
+    std::copy(data, data + size, static_cast<std::uint8_t*>(GlobalLock(memory)));
+    GlobalUnlock(memory);
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream.p))) { // the stream now owns the memory
+        GlobalFree(memory);
+        throw invalid();
+    }
+    ComPtr<IPicture> picture;
+    if (FAILED(OleLoadPicture(stream.p, static_cast<LONG>(size), FALSE, IID_IPicture,
+                              reinterpret_cast<void**>(&picture.p))))
+        throw invalid();
+    OLE_XSIZE_HIMETRIC hmWidth = 0;
+    OLE_YSIZE_HIMETRIC hmHeight = 0;
+    picture.p->get_Width(&hmWidth);
+    picture.p->get_Height(&hmHeight);
+    // HIMETRIC is hundredths of a millimetre; the picture's pixels are at 96 per inch.
+    TPixels out;
+    out.Width = MulDiv(hmWidth, 96, 2540);
+    out.Height = MulDiv(hmHeight, 96, 2540);
+    if (out.Empty())
+        return {};
+
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = out.Width;
+    bih.biHeight = out.Height;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    void* bits = nullptr;
+    MemoryDC mem;
+    HBITMAP dib = CreateDIBSection(mem.dc, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib)
+        throw EOutOfMemory(std::string(SOutOfMemory));
+    HGDIOBJ old = SelectObject(mem.dc, dib);
+    picture.p->Render(mem.dc, 0, 0, out.Width, out.Height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
+    GdiFlush();
+    const auto* begin = static_cast<const std::uint8_t*>(bits);
+    out.Bits.assign(begin, begin + static_cast<std::size_t>(out.BytesPerLine()) * out.Height);
+    SelectObject(mem.dc, old);
+    DeleteObject(dib);
+    return out;
+}
+
+std::string PictureExtension(const std::string& path)
+{
+    std::size_t name = path.find_last_of("\\:/");
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (name != std::string::npos && dot < name))
+        return {};
+    return path.substr(dot + 1);
+}
+
+void TPicture::LoadFromFile(const std::string& path)
+{
+    std::string ext = PictureExtension(path);
+    std::string lower = ext;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::unique_ptr<TGraphic> graphic;
+    if (lower == "bmp")
+        graphic = std::make_unique<TBitmap>();
+    else if (lower == "jpg" || lower == "jpeg")
+        graphic = std::make_unique<TJPEGImage>();
+    else
+        throw EInvalidGraphic(FormatText(SUnknownExtension, {ext}));
+    graphic->LoadFromFile(path); // the current picture stays if this fails
+    Assign(std::move(graphic));
+}
+
+void TPicture::Assign(std::unique_ptr<TGraphic> graphic)
+{
+    graphic_ = std::move(graphic);
+    if (OnChange)
+        OnChange();
+}
