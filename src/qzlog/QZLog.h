@@ -2,7 +2,7 @@
 // hands out its values by dotted key ("System.Name"). All five functions are
 // stdcall with 32-bit arguments, exported under their plain names; texts are
 // zero-terminated UTF-16. Every function accepts null pointers and unknown
-// handles and then does nothing.
+// handles; none lets an exception out.
 #pragma once
 
 #include <cstdint>
