@@ -33,9 +33,10 @@ public:
     // Sizes the buffer with new zero-filled blocks, releasing the old ones
     // first; the same three values as now keep both blocks and their pixels.
     // Always returns true. Raises EOutOfMemory when an allocation fails, and
-    // also, with the buffer left empty, for a negative value or a pixel
-    // memory of 2^31 bytes or more, so that no header describes more pixel
-    // bytes than the buffer holds.
+    // also, leaving the buffer empty, for values whose header would describe
+    // more pixel bytes than the buffer can hold: a negative value, a bit count
+    // beyond 16 bits, a row size that wraps, or pixel memory of 2^31 bytes or
+    // more.
     bool SetSize(std::int32_t Width, std::int32_t Height, std::int32_t BitCount);
     // Releases the pixel memory, then the header block.
     void Clear() noexcept;

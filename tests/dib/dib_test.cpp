@@ -160,11 +160,11 @@ TEST(DibImage, SetSizeAllocatesZeroedHeaderAndRows)
         EXPECT_EQ(h.biSize, 40u) << name;
         EXPECT_EQ(h.biWidth, c.width) << name;
         EXPECT_EQ(h.biHeight, c.height) << name;
-        EXPECT_EQ(h.biPlanes, 1) << name;
+        EXPECT_EQ(h.biPlanes, 1u) << name;
         EXPECT_EQ(h.biBitCount, c.bitCount) << name;
         EXPECT_EQ(h.biCompression, DWORD(BI_RGB)) << name;
         EXPECT_EQ(h.biSizeImage, c.imageSize) << name;
-        EXPECT_EQ(h.biXPelsPerMeter | h.biYPelsPerMeter | h.biClrUsed | h.biClrImportant, 0) << name;
+        EXPECT_EQ(h.biXPelsPerMeter | h.biYPelsPerMeter | h.biClrUsed | h.biClrImportant, 0u) << name;
         // The palette entries stay black.
         EXPECT_TRUE(AllZero(reinterpret_cast<const std::uint8_t*>(info) + 40, c.headerSize - 40)) << name;
 
@@ -206,8 +206,9 @@ TEST(DibImage, SameSizeKeepsTheBlocksAndAnyChangeGivesNewZeroedOnes)
         EXPECT_EQ(log.Sizes().size(), dib.GetImageSize() ? 2u : 1u) << name;
         EXPECT_EQ(dib.GetWidth(), c.width) << name;
         EXPECT_EQ(dib.GetBitCount(), std::uint32_t(c.bitCount)) << name;
-        if (dib.GetImageSize())
+        if (dib.GetImageSize()) {
             EXPECT_TRUE(AllZero(dib.GetBits(), dib.GetImageSize())) << name;
+        }
     }
 }
 
