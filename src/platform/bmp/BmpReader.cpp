@@ -201,11 +201,10 @@ Palette ReadPalette(const std::uint8_t* data, std::size_t size, const Layout& l)
     count = std::min(count, (l.pixelOffset - l.paletteStart) / entry);
     if (l.paletteStart + count * entry > size)
         Fail(BmpStatus::Truncated);
+    p.count = static_cast<std::uint32_t>(count); // at most 256
     const std::uint8_t* src = data + l.paletteStart;
-    for (std::uint64_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < p.count; ++i)
         std::memcpy(&p.bgr[i * 3], src + i * entry, 3);
-    }
-    p.count = static_cast<std::uint32_t>(count);
     return p;
 }
 

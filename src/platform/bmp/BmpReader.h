@@ -7,7 +7,10 @@
 // Read: the 12-byte OS/2 core header and the 40, 52, 56, 108 and 124-byte
 // Windows headers; 1, 2, 4 and 8-bit palettes, RLE8 and RLE4; 16 and 32 bits
 // with the default layouts or BI_BITFIELDS masks; 24 bits; top-down rows.
-// Everything else is refused.
+// Everything else is refused. Channels narrower or wider than 8 bits are
+// scaled so that their full value is 255; alpha is ignored. A pixel that
+// names a palette entry the file does not hold is refused; pixels that RLE
+// codes skip are black.
 #pragma once
 
 #include <cstddef>
