@@ -579,8 +579,8 @@ TEST(PngDamaged, FilesNamedAfterTheirFaultGiveTheirError)
 
 TEST(PngDamaged, PicturesThatCannotFitInMemoryAreRefusedBeforeAllocating)
 {
-    // 65535 x 65535 passes the side limit, but its 24-bit rows need about 12 GiB
-    // (more than 32 bits can count) and at 16-bit RGBA the inflated rows about 32 GiB.
+    // 65535 x 65535 passes the side limit, but its 24-bit rows need about 12 GiB,
+    // more than 32 bits can count.
     const struct {
         const char* name;
         Bytes ihdr;
@@ -641,6 +641,25 @@ TEST(PngDecode, RowsAreBottomUpBgrPaddedWithZeros)
     EXPECT_EQ(png.BytesPerLine(), 12u);
 }
 
+// Encodes raw both plain and Adam7 and checks both decode to its samples.
+void ExpectDecodesToItsSamples(const Raw& raw, const std::string& name)
+{
+    Bytes want;
+    const std::size_t sample = raw.depth / 8, px = raw.PixelBytes();
+    for (std::size_t i = 0; i < std::size_t(raw.w) * raw.h; ++i)
+        for (int c : {2, 1, 0})
+            want.push_back(raw.rows[i * px + c * sample]);
+    for (int interlace : {0, 1}) {
+        const std::string what = name + " type " + std::to_string(raw.colorType) + " depth " +
+                                 std::to_string(raw.depth) + " " + std::to_string(raw.w) + "x" +
+                                 std::to_string(raw.h) + " interlace " + std::to_string(interlace);
+        const Bytes file = Png({Ihdr(raw.w, raw.h, raw.depth, raw.colorType, interlace),
+                                Idat(Scanlines(raw, interlace)), Iend()});
+        TPNGObject png;
+        EXPECT_EQ(FirstDifference(Load(file, what, png), want, raw.w), "") << what;
+    }
+}
+
 TEST(PngDecode, TrueColourOfEverySizeFilterAndLayoutMatchesItsSamples)
 {
     // Sizes 1..9 leave some Adam7 passes empty; every row uses filter (row % 5).
@@ -649,30 +668,36 @@ TEST(PngDecode, TrueColourOfEverySizeFilterAndLayoutMatchesItsSamples)
         for (int depth : {8, 16})
             for (std::uint32_t w : {1u, 2u, 3u, 5u, 8u, 9u, 33u})
                 for (std::uint32_t h : {1u, 2u, 4u, 7u, 9u}) {
-                    Raw raw;
-                    raw.w = w;
-                    raw.h = h;
-                    raw.depth = depth;
-                    raw.colorType = colorType;
+                    Raw raw{w, h, depth, colorType};
                     raw.rows.resize(raw.RowLength(w) * h);
                     for (auto& b : raw.rows)
                         b = static_cast<std::uint8_t>(random());
-                    Bytes want;
-                    const std::size_t sample = depth / 8, px = raw.PixelBytes();
-                    for (std::size_t i = 0; i < std::size_t(w) * h; ++i)
-                        for (int c : {2, 1, 0})
-                            want.push_back(raw.rows[i * px + c * sample]);
-                    for (int interlace : {0, 1}) {
-                        const std::string what = "type " + std::to_string(colorType) + " depth " +
-                                                 std::to_string(depth) + " " + std::to_string(w) + "x" +
-                                                 std::to_string(h) + " interlace " +
-                                                 std::to_string(interlace);
-                        const Bytes file = Png({Ihdr(w, h, depth, colorType, interlace),
-                                                Idat(Scanlines(raw, interlace)), Iend()});
-                        TPNGObject png;
-                        EXPECT_EQ(FirstDifference(Load(file, what, png), want, w), "") << what;
-                    }
+                    ExpectDecodesToItsSamples(raw, "random");
                 }
+}
+
+TEST(PngDecode, PicturesLongerThanOneBatchOfRows)
+{
+    // The stream is inflated some rows at a time: wide rows come one at a time,
+    // narrow ones thousands at a time. A smooth picture compresses so well that
+    // zlib has taken all its input long before it has given all the rows.
+    const struct {
+        const char* name;
+        std::uint32_t w, h;
+        bool smooth;
+    } cases[] = {
+        {"wide", 12000, 5, false},
+        {"tall", 1, 20000, false},
+        {"smooth", 3000, 40, true},
+    };
+    std::mt19937 random(11);
+    for (const auto& c : cases) {
+        Raw raw{c.w, c.h, 8, 2};
+        raw.rows.resize(raw.RowLength(c.w) * c.h);
+        for (std::size_t i = 0; i < raw.rows.size(); ++i)
+            raw.rows[i] = static_cast<std::uint8_t>(c.smooth ? i / 7919 : random());
+        ExpectDecodesToItsSamples(raw, c.name);
+    }
 }
 
 TEST(PngDecode, KeyColourSurvives16BitReductionAndGamma)

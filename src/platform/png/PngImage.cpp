@@ -13,13 +13,16 @@ namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::uint32_t kMaxSide = 65535;
-// Each buffer stays below 2 GiB: the DIB the picture is copied into describes
+// The decoded picture stays below 2 GiB: the DIB it is copied into describes
 // its size in 32 bits, and a 32-bit process could not hold more anyway.
 constexpr std::uint64_t kMaxBuffer = 0x7FFFFFFF;
 // Deflate cannot expand its input more than about 1032 times. A picture that
 // needs more than that from its IDAT bytes is short of data for sure, so it is
 // refused before a buffer is allocated for it.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Rows are inflated in batches of about this many bytes: small enough to stay
+// in cache between inflate, unfiltering and conversion.
+constexpr std::size_t kBatchBytes = 32 * 1024;
 
 std::uint32_t ReadBE32(const std::uint8_t* p)
 {
@@ -51,7 +54,7 @@ constexpr std::uint32_t kGAMA = ChunkType("gAMA");
 
 std::unique_ptr<std::uint8_t[]> Allocate(std::uint64_t bytes)
 {
-    if (bytes > kMaxBuffer || bytes > SIZE_MAX)
+    if (bytes > SIZE_MAX)
         OutOfMemory();
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
     if (!block)
@@ -159,77 +162,80 @@ struct Span {
     std::size_t size;
 };
 
-// Inflates the concatenated IDAT data into exactly outSize bytes at out.
-// A stream that ends early or runs out of IDAT data is missing image parts;
-// one that would produce more than outSize bytes is refused too.
-void Inflate(const std::vector<Span>& idat, std::uint8_t* out, std::size_t outSize, bool verify)
-{
-    z_stream zs{};
-    int rc = inflateInit(&zs);
-    if (rc == Z_MEM_ERROR)
-        OutOfMemory();
-    if (rc != Z_OK)
-        Fail(PngError::BadCompressedData, ZlibErrorDescription(rc));
-    struct End {
-        z_stream* zs;
-        ~End() { inflateEnd(zs); }
-    } end{&zs};
-    if (!verify)
-        inflateValidate(&zs, 0);
+// The picture's inflated bytes, read in order from the run of IDAT chunks.
+// Read gives exactly the bytes asked for; Finish checks that the stream ends
+// there. A stream that ends early or runs out of IDAT data is missing image
+// parts; one that would give more than the picture holds is refused too.
+class InflatedStream {
+public:
+    InflatedStream(const std::vector<Span>& idat, bool verify) : idat_(idat)
+    {
+        int rc = inflateInit(&zs_);
+        if (rc == Z_MEM_ERROR)
+            OutOfMemory();
+        if (rc != Z_OK)
+            Fail(PngError::BadCompressedData, ZlibErrorDescription(rc));
+        if (!verify)
+            inflateValidate(&zs_, 0);
+    }
+    ~InflatedStream() { inflateEnd(&zs_); }
+    InflatedStream(const InflatedStream&) = delete;
+    InflatedStream& operator=(const InflatedStream&) = delete;
 
-    std::uint8_t spill[64]; // where output beyond the picture lands, to detect it
-    std::size_t outLeft = outSize;
-    for (const Span& span : idat) {
-        const std::uint8_t* in = span.data;
-        std::size_t inLeft = span.size;
-        while (inLeft > 0) {
-            zs.next_in = const_cast<Bytef*>(in);
-            zs.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, UINT_MAX));
-            if (outLeft > 0) {
-                zs.next_out = out;
-                zs.avail_out = static_cast<uInt>(std::min<std::size_t>(outLeft, UINT_MAX));
-            } else {
-                zs.next_out = spill;
-                zs.avail_out = sizeof spill;
-            }
-            uInt inBefore = zs.avail_in, outBefore = zs.avail_out;
-            rc = inflate(&zs, Z_NO_FLUSH);
-            std::size_t used = inBefore - zs.avail_in, produced = outBefore - zs.avail_out;
-            in += used;
-            inLeft -= used;
-            if (outLeft == 0 && produced > 0)
-                Fail(PngError::BadCompressedData, ZlibErrorDescription(Z_BUF_ERROR));
-            if (outLeft > 0) {
-                out += produced;
-                outLeft -= produced;
-            }
-            if (rc == Z_STREAM_END) {
-                if (outLeft > 0)
-                    Fail(PngError::MissingImageParts);
-                return;
-            }
-            if (rc == Z_MEM_ERROR)
-                OutOfMemory();
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                Fail(PngError::BadCompressedData, ZlibErrorDescription(rc));
-            if (used == 0 && produced == 0) // cannot happen with room on both sides; never spin
-                Fail(PngError::BadCompressedData, ZlibErrorDescription(Z_BUF_ERROR));
+    void Read(std::uint8_t* out, std::size_t size)
+    {
+        while (size > 0) {
+            if (ended_)
+                Fail(PngError::MissingImageParts);
+            std::size_t produced = Step(out, size);
+            out += produced;
+            size -= produced;
         }
     }
-    if (outLeft == 0) {
-        // zlib may still hold output of a match cut short by the full buffer.
-        zs.next_in = nullptr;
-        zs.avail_in = 0;
-        zs.next_out = spill;
-        zs.avail_out = sizeof spill;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (zs.avail_out != sizeof spill)
-            Fail(PngError::BadCompressedData, ZlibErrorDescription(Z_BUF_ERROR));
-        if (rc == Z_STREAM_END)
-            return;
+
+    void Finish()
+    {
+        std::uint8_t spill[64];
+        while (!ended_)
+            if (Step(spill, sizeof spill) > 0)
+                Fail(PngError::BadCompressedData, ZlibErrorDescription(Z_BUF_ERROR));
     }
-    Fail(PngError::MissingImageParts);
-}
+
+private:
+    // One call of inflate into out; returns the bytes it gave.
+    std::size_t Step(std::uint8_t* out, std::size_t size)
+    {
+        // A chunk's length is 32 bits, so a span always fits avail_in. With no
+        // input left zlib may still hold output (a match cut short by the end
+        // of the previous read), so inflate runs even then.
+        if (zs_.avail_in == 0 && next_ < idat_.size()) {
+            zs_.next_in = const_cast<Bytef*>(idat_[next_].data);
+            zs_.avail_in = static_cast<uInt>(idat_[next_++].size);
+        }
+        zs_.next_out = out;
+        zs_.avail_out = static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
+        const uInt inBefore = zs_.avail_in, outBefore = zs_.avail_out;
+        int rc = inflate(&zs_, Z_NO_FLUSH);
+        const std::size_t produced = outBefore - zs_.avail_out;
+        if (rc == Z_STREAM_END) {
+            ended_ = true;
+        } else if (rc == Z_MEM_ERROR) {
+            OutOfMemory();
+        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            Fail(PngError::BadCompressedData, ZlibErrorDescription(rc));
+        } else if (produced == 0 && zs_.avail_in == inBefore) {
+            if (zs_.avail_in == 0) // the IDAT run ended before the stream did
+                Fail(PngError::MissingImageParts);
+            Fail(PngError::BadCompressedData, ZlibErrorDescription(Z_BUF_ERROR)); // never spin
+        }
+        return produced;
+    }
+
+    const std::vector<Span>& idat_;
+    std::size_t next_ = 0; // next span to feed
+    z_stream zs_{};
+    bool ended_ = false;
+};
 
 inline std::uint8_t Paeth(int a, int b, int c)
 {
@@ -267,18 +273,6 @@ void UnfilterRow(std::uint8_t* cur, const std::uint8_t* prev, std::size_t stride
         break;
     default:
         Fail(PngError::NotSupported);
-    }
-}
-
-// Rows of a pass at `rows`: each a filter byte followed by p.rowBytes bytes.
-void UnfilterPass(std::uint8_t* rows, const Pass& p, unsigned stride, const std::uint8_t* zeros)
-{
-    const std::size_t len = static_cast<std::size_t>(p.rowBytes);
-    const std::uint8_t* prev = zeros;
-    for (std::uint32_t y = 0; y < p.height; ++y) {
-        std::uint8_t* row = rows + y * (len + 1);
-        UnfilterRow(row + 1, prev, stride, row[0], len);
-        prev = row + 1;
     }
 }
 
@@ -393,6 +387,7 @@ void BuildGammaTable(std::uint32_t g, std::uint8_t table[256])
 struct Picture {
     std::unique_ptr<std::uint8_t[]> pixels;
     std::size_t bytes = 0;
+    std::uint32_t width = 0, height = 0;
 };
 
 Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Palette* palette,
@@ -400,33 +395,16 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
 {
     Pass passes[7];
     const int passCount = Passes(h, passes);
-    const std::uint64_t inflated = InflatedSize(passes, passCount);
     const std::uint64_t rowBytes = TPNGObject::RowBytes(h.width);
     const std::uint64_t outBytes = rowBytes * h.height;
 
     std::uint64_t compressed = 0;
     for (const Span& s : idat)
         compressed += s.size;
-    if (inflated / kMaxDeflateRatio > compressed)
+    if (InflatedSize(passes, passCount) / kMaxDeflateRatio > compressed)
         Fail(PngError::MissingImageParts);
     if (h.colorType == 3 && !palette)
         Fail(PngError::InvalidPalette);
-
-    auto raw = Allocate(inflated);
-    Inflate(idat, raw.get(), static_cast<std::size_t>(inflated), verify);
-
-    std::uint64_t widest = 0;
-    for (int i = 0; i < passCount; ++i)
-        widest = std::max(widest, passes[i].rowBytes);
-    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(widest));
-    std::uint8_t* rows = raw.get();
-    for (int i = 0; i < passCount; ++i) {
-        const Pass& p = passes[i];
-        if (!p.width || !p.height)
-            continue;
-        UnfilterPass(rows, p, h.filterStride, zeros.data());
-        rows += p.height * (p.rowBytes + 1);
-    }
 
     std::uint8_t gamma[256];
     if (gammaValue)
@@ -444,6 +422,8 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
     Picture pic;
     pic.pixels = Allocate(outBytes);
     pic.bytes = static_cast<std::size_t>(outBytes);
+    pic.width = h.width;
+    pic.height = h.height;
     const std::size_t stride = static_cast<std::size_t>(rowBytes);
     const std::size_t used = std::size_t(h.width) * 3;
     // Output row of picture row y (0 = top): the rows are stored bottom-up.
@@ -451,27 +431,128 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
     for (std::uint32_t y = 0; y < h.height; ++y)
         std::memset(outRow(y) + used, 0, stride - used);
 
-    rows = raw.get();
-    if (h.interlace == 0) {
-        const std::size_t len = static_cast<std::size_t>(passes[0].rowBytes) + 1;
-        for (std::uint32_t y = 0; y < h.height; ++y, rows += len)
-            convert.Row(rows + 1, h.width, outRow(y));
-        return pic;
-    }
-    std::vector<std::uint8_t> line(used);
+    // The stream is inflated a batch of rows at a time into a small buffer
+    // that stays in cache, rather than whole: slot 0 holds the row before the
+    // batch (zeros at the start of a pass), slots 1..batch the new rows, each a
+    // filter byte and the row's bytes.
+    std::size_t widest = 0;
+    for (int i = 0; i < passCount; ++i)
+        widest = std::max(widest, static_cast<std::size_t>(passes[i].rowBytes) + 1);
+    const std::size_t batch = std::max<std::size_t>(1, kBatchBytes / widest);
+    std::vector<std::uint8_t> rows((batch + 1) * widest);
+    std::vector<std::uint8_t> line(h.interlace ? used : 0);
+
+    InflatedStream stream(idat, verify);
     for (int i = 0; i < passCount; ++i) {
         const Pass& p = passes[i];
         if (!p.width || !p.height)
             continue;
         const std::size_t len = static_cast<std::size_t>(p.rowBytes) + 1;
-        for (std::uint32_t py = 0; py < p.height; ++py, rows += len) {
-            convert.Row(rows + 1, p.width, line.data());
-            std::uint8_t* dst = outRow(p.y0 + py * p.dy) + 3 * p.x0;
-            for (std::uint32_t px = 0; px < p.width; ++px, dst += 3 * p.dx)
-                std::memcpy(dst, &line[3 * px], 3);
+        std::fill(rows.begin(), rows.begin() + len, 0);
+        for (std::uint32_t y = 0; y < p.height;) {
+            const std::size_t count = std::min<std::size_t>(batch, p.height - y);
+            stream.Read(&rows[len], count * len);
+            for (std::size_t j = 1; j <= count; ++j, ++y) {
+                std::uint8_t* row = &rows[j * len];
+                UnfilterRow(row + 1, row + 1 - len, h.filterStride, row[0], len - 1);
+                if (!h.interlace) {
+                    convert.Row(row + 1, p.width, outRow(y));
+                    continue;
+                }
+                convert.Row(row + 1, p.width, line.data());
+                std::uint8_t* dst = outRow(p.y0 + y * p.dy) + 3 * p.x0;
+                for (std::uint32_t x = 0; x < p.width; ++x, dst += 3 * p.dx)
+                    std::memcpy(dst, &line[3 * x], 3);
+            }
+            std::memcpy(&rows[0], &rows[count * len], len); // the last row is the next batch's previous row
         }
     }
+    stream.Finish();
     return pic;
+}
+
+// Walks the chunks and decodes the picture at IEND.
+Picture ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums)
+{
+    if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
+        Fail(PngError::InvalidSignature);
+
+    Header header;
+    bool haveHeader = false;
+    Palette palette;
+    bool havePalette = false;
+    std::uint32_t gamma = 0;
+    bool gammaSeen = false;
+    std::vector<Span> idat;
+    enum { BeforeIdat, InIdat, AfterIdat } idatState = BeforeIdat;
+
+    std::size_t pos = sizeof kSignature;
+    for (;;) {
+        // pos <= size holds throughout; compare remaining lengths, never pos + len.
+        const std::size_t left = size - pos;
+        if (left < 4)
+            Fail(PngError::UnexpectedEnd);
+        const std::uint32_t len = ReadBE32(data + pos);
+        if (left < 12 || len > left - 12)
+            Fail(PngError::UnexpectedEnd);
+        const std::uint8_t* typeBytes = data + pos + 4;
+        const std::uint8_t* body = data + pos + 8;
+        const std::uint32_t type = ReadBE32(typeBytes);
+        if (!haveHeader && type != kIHDR)
+            Fail(PngError::IhdrNotFirst);
+        if (verifyChecksums) {
+            uLong crc = crc32(crc32(0L, typeBytes, 4), body, len);
+            if (crc != ReadBE32(body + len))
+                Fail(PngError::CrcMismatch);
+        }
+        pos += std::size_t(len) + 12;
+        if (idatState == InIdat && type != kIDAT)
+            idatState = AfterIdat;
+
+        if (type == kIHDR) {
+            if (haveHeader)
+                Fail(PngError::NotSupported);
+            if (len < 13)
+                Fail(PngError::IhdrTooShort);
+            header = ParseHeader(body);
+            haveHeader = true;
+            // Refuse what cannot fit before reading further: at 65535 x 65535
+            // the size overflows 32 bits, so it is computed in 64.
+            if (TPNGObject::RowBytes(header.width) * header.height > kMaxBuffer)
+                OutOfMemory();
+        } else if (type == kPLTE) {
+            if (len == 0 || len % 3 != 0 || len / 3 > 256)
+                Fail(PngError::InvalidPalette);
+            if (idatState == BeforeIdat && !havePalette) {
+                std::memcpy(palette.rgb, body, len);
+                palette.entries = len / 3;
+                havePalette = true;
+            }
+        } else if (type == kTRNS) {
+            if (len > 256)
+                Fail(PngError::InvalidPalette);
+        } else if (type == kGAMA) {
+            if (idatState == BeforeIdat && !gammaSeen && len == 4) {
+                gammaSeen = true;
+                gamma = ReadBE32(body);
+            }
+        } else if (type == kIDAT) {
+            // Only the first run of IDAT chunks is the picture; a stray IDAT
+            // after other chunks is ignored.
+            if (idatState != AfterIdat) {
+                idatState = InIdat;
+                if (len > 0)
+                    idat.push_back({body, len});
+            }
+        } else if (type == kIEND) {
+            if (idatState == BeforeIdat)
+                Fail(PngError::NoImageData);
+            return DecodePicture(header, idat, havePalette ? &palette : nullptr, gamma ? &gamma : nullptr,
+                                 verifyChecksums);
+        } else if (!(typeBytes[0] & 0x20)) {
+            Fail(PngError::UnknownCritical);
+        }
+    }
 }
 
 } // namespace
@@ -552,91 +633,14 @@ void TPNGObject::LoadFromFile(const std::string& path)
 void TPNGObject::LoadFromMemory(const std::uint8_t* data, std::size_t size)
 {
     Clear();
-    if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
-        Fail(PngError::InvalidSignature);
-
-    Header header;
-    bool haveHeader = false;
-    Palette palette;
-    bool havePalette = false;
-    std::uint32_t gamma = 0;
-    bool gammaSeen = false;
-    std::vector<Span> idat;
-    enum { BeforeIdat, InIdat, AfterIdat } idatState = BeforeIdat;
-
-    std::size_t pos = sizeof kSignature;
-    for (;;) {
-        // pos <= size holds throughout; compare remaining lengths, never pos + len.
-        const std::size_t left = size - pos;
-        if (left < 4)
-            Fail(PngError::UnexpectedEnd);
-        const std::uint32_t len = ReadBE32(data + pos);
-        if (left < 12 || len > left - 12)
-            Fail(PngError::UnexpectedEnd);
-        const std::uint8_t* typeBytes = data + pos + 4;
-        const std::uint8_t* body = data + pos + 8;
-        const std::uint32_t type = ReadBE32(typeBytes);
-        if (!haveHeader && type != kIHDR)
-            Fail(PngError::IhdrNotFirst);
-        if (verifyChecksums_) {
-            uLong crc = crc32(crc32(0L, typeBytes, 4), body, len);
-            if (crc != ReadBE32(body + len))
-                Fail(PngError::CrcMismatch);
-        }
-        pos += std::size_t(len) + 12;
-        if (idatState == InIdat && type != kIDAT)
-            idatState = AfterIdat;
-
-        if (type == kIHDR) {
-            if (haveHeader)
-                Fail(PngError::NotSupported);
-            if (len < 13)
-                Fail(PngError::IhdrTooShort);
-            header = ParseHeader(body);
-            haveHeader = true;
-            // Refuse what cannot fit before reading further: at 65535 x 65535
-            // the sizes overflow 32 bits, so they are computed in 64.
-            Pass passes[7];
-            int count = Passes(header, passes);
-            if (InflatedSize(passes, count) > kMaxBuffer ||
-                TPNGObject::RowBytes(header.width) * header.height > kMaxBuffer)
-                OutOfMemory();
-        } else if (type == kPLTE) {
-            if (len == 0 || len % 3 != 0 || len / 3 > 256)
-                Fail(PngError::InvalidPalette);
-            if (idatState == BeforeIdat && !havePalette) {
-                std::memcpy(palette.rgb, body, len);
-                palette.entries = len / 3;
-                havePalette = true;
-            }
-        } else if (type == kTRNS) {
-            if (len > 256)
-                Fail(PngError::InvalidPalette);
-        } else if (type == kGAMA) {
-            if (idatState == BeforeIdat && !gammaSeen && len == 4) {
-                gammaSeen = true;
-                gamma = ReadBE32(body);
-            }
-        } else if (type == kIDAT) {
-            // Only the first run of IDAT chunks is the picture; a stray IDAT
-            // after other chunks is ignored.
-            if (idatState != AfterIdat) {
-                idatState = InIdat;
-                if (len > 0)
-                    idat.push_back({body, len});
-            }
-        } else if (type == kIEND) {
-            if (idatState == BeforeIdat)
-                Fail(PngError::NoImageData);
-            Picture pic = DecodePicture(header, idat, havePalette ? &palette : nullptr,
-                                        gamma ? &gamma : nullptr, verifyChecksums_);
-            pixels_ = std::move(pic.pixels);
-            pixelBytes_ = pic.bytes;
-            width_ = static_cast<int>(header.width);
-            height_ = static_cast<int>(header.height);
-            return;
-        } else if (!(typeBytes[0] & 0x20)) {
-            Fail(PngError::UnknownCritical);
-        }
+    Picture pic;
+    try {
+        pic = ReadPng(data, size, verifyChecksums_);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
     }
+    pixels_ = std::move(pic.pixels);
+    pixelBytes_ = pic.bytes;
+    width_ = static_cast<int>(pic.width);
+    height_ = static_cast<int>(pic.height);
 }
