@@ -82,6 +82,25 @@ void LoadResourcePicture(TGraphic& graphic, const std::string& name)
     graphic.LoadFromMemory(bytes.data(), bytes.size());
 }
 
+// The one window procedure of our windows: the object comes with WM_NCCREATE
+// and is kept in the window's user data; every message goes to its WndProc,
+// and no exception crosses back into Windows.
+template <class T>
+LRESULT RouteMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_NCCREATE) {
+        auto* self = static_cast<T*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+        self->handle_ = hwnd;
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<T*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    LRESULT result = 0;
+    Dispatch([&] { result = self->WndProc(msg, wp, lp); });
+    return result;
+}
+
 // ---- controls ----------------------------------------------------------------
 
 void TControl::SetBounds(int left, int top, int width, int height)
@@ -162,17 +181,7 @@ void TWinControl::Invalidate()
 
 LRESULT CALLBACK TWinControl::StdWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_NCCREATE) {
-        auto* self = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-        self->handle_ = hwnd;
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TWinControl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    LRESULT result = 0;
-    Dispatch([&] { result = self->WndProc(msg, wp, lp); });
-    return result;
+    return RouteMessage<TWinControl>(hwnd, msg, wp, lp);
 }
 
 LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp)
@@ -448,17 +457,7 @@ void TForm::SelectNext(bool forward)
 
 LRESULT CALLBACK TForm::StdWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_NCCREATE) {
-        auto* self = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-        self->handle_ = hwnd;
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    LRESULT result = 0;
-    Dispatch([&] { result = self->WndProc(msg, wp, lp); });
-    return result;
+    return RouteMessage<TForm>(hwnd, msg, wp, lp);
 }
 
 LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)

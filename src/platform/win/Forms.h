@@ -40,6 +40,9 @@ enum class TCursor { crDefault, crHandPoint };
 
 class TForm;
 
+template <class T>
+LRESULT RouteMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
 class TControl : public TComponent {
 public:
     int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -83,6 +86,8 @@ protected:
     virtual const char* WindowClassName() const = 0;
     virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    template <class T>
+    friend LRESULT RouteMessage(HWND, UINT, WPARAM, LPARAM);
     HWND handle_ = nullptr;
 };
 
@@ -170,6 +175,8 @@ private:
     bool destroyed_ = false;
 
     friend class TApplication;
+    template <class T>
+    friend LRESULT RouteMessage(HWND, UINT, WPARAM, LPARAM);
 };
 
 class TApplication : public TComponent {

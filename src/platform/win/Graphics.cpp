@@ -10,6 +10,23 @@
 #include <algorithm>
 #include <cctype>
 
+namespace {
+
+// Describes a picture held as 24-bit bottom-up rows.
+BITMAPINFOHEADER Header24(int width, int height)
+{
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biWidth = width;
+    bih.biHeight = height;
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    bih.biCompression = BI_RGB;
+    return bih;
+}
+
+} // namespace
+
 void TGraphic::LoadFromFile(const std::string& path)
 {
     std::vector<std::uint8_t> data = ReadWholeFile(path);
@@ -27,13 +44,7 @@ void TGraphic::Draw(HDC dc, int x, int y, int w, int h) const
 {
     if (Empty() || w <= 0 || h <= 0)
         return;
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = pixels_.Width;
-    bih.biHeight = pixels_.Height;
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
-    bih.biCompression = BI_RGB;
+    BITMAPINFOHEADER bih = Header24(pixels_.Width, pixels_.Height);
     int cw = std::min(w, pixels_.Width);
     int ch = std::min(h, pixels_.Height);
     // Source y counts from the bottom of the bottom-up rows: the top ch rows.
@@ -100,12 +111,7 @@ TPixels TJPEGImage::Decode(const std::uint8_t* data, std::size_t size) const
     if (out.Empty())
         return {};
 
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = out.Width;
-    bih.biHeight = out.Height;
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
+    BITMAPINFOHEADER bih = Header24(out.Width, out.Height);
     void* bits = nullptr;
     MemoryDC mem;
     HBITMAP dib = CreateDIBSection(mem.dc, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
