@@ -1,0 +1,166 @@
+#include <ole2.h>
+#include <functional>
+#include "Graphics.h"
+#include "SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+// A scratch file that goes away with the test.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& name, const std::string& bytes = "")
+    {
+        char dir[MAX_PATH];
+        GetTempPathA(MAX_PATH, dir);
+        path = std::string(dir) + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~TempFile() { DeleteFileA(path.c_str()); }
+};
+
+// A 24-bit bottom-up BMP file of w x h pixels, pixel (x, y) from the top
+// coloured by colour(x, y).
+template <class F>
+std::string Bmp(int w, int h, F colour)
+{
+    int row = ((w * 24 + 31) & ~31) / 8;
+    std::string pixels(static_cast<std::size_t>(row) * h, '\0');
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = colour(x, y);
+            char* p = &pixels[static_cast<std::size_t>(h - 1 - y) * row + 3 * x];
+            p[0] = static_cast<char>(GetBValue(c));
+            p[1] = static_cast<char>(GetGValue(c));
+            p[2] = static_cast<char>(GetRValue(c));
+        }
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = static_cast<DWORD>(fh.bfOffBits + pixels.size());
+    ih.biSize = sizeof ih;
+    ih.biWidth = w;
+    ih.biHeight = h;
+    ih.biPlanes = 1;
+    ih.biBitCount = 24;
+    return std::string(reinterpret_cast<char*>(&fh), sizeof fh) + std::string(reinterpret_cast<char*>(&ih), sizeof ih) +
+           pixels;
+}
+
+std::string Solid(int w, int h, COLORREF c)
+{
+    return Bmp(w, h, [c](int, int) { return c; });
+}
+
+std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(Picture, KindComesFromTheExtensionWithoutRegardToCase)
+{
+    TempFile upper("zen-test-picture.BMP", Solid(3, 2, RGB(1, 2, 3)));
+    TPicture picture;
+    int changes = 0;
+    picture.OnChange = [&] { ++changes; };
+    picture.LoadFromFile(upper.path);
+    ASSERT_TRUE(picture.Graphic());
+    EXPECT_EQ(picture.Graphic()->Width(), 3);
+    EXPECT_EQ(picture.Graphic()->Pixels().At(2, 1), RGB(1, 2, 3));
+    EXPECT_EQ(changes, 1);
+
+    struct Case {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"C:\\skin\\picture.png", "Unknown picture file extension (.png)"},
+        {"C:\\skin\\picture.Gif", "Unknown picture file extension (.Gif)"},
+        {"C:\\skin.d\\picture", "Unknown picture file extension (.)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorOf([&] { picture.LoadFromFile(c.file); }), c.message) << c.file;
+    EXPECT_EQ(picture.Graphic()->Pixels().At(0, 0), RGB(1, 2, 3)) << "a failed load keeps the picture";
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Picture, AFailedLoadKeepsTheCurrentPicture)
+{
+    TempFile good("zen-test-good.bmp", Solid(2, 2, RGB(9, 8, 7)));
+    TempFile bad("zen-test-bad.bmp", "not a bitmap at all, just text");
+    TPicture picture;
+    picture.LoadFromFile(good.path);
+    EXPECT_EQ(ErrorOf([&] { picture.LoadFromFile(bad.path); }), "Bitmap image is not valid");
+    std::string missing = good.path + ".missing.bmp";
+    std::string message = ErrorOf([&] { picture.LoadFromFile(missing); });
+    EXPECT_EQ(message.rfind("Cannot open file \"" + missing + "\". ", 0), 0u) << message;
+    EXPECT_NE(message.back(), '.') << "the system's text loses its full stop";
+    EXPECT_EQ(picture.Graphic()->Pixels().At(1, 1), RGB(9, 8, 7));
+}
+
+TEST(Bitmap, ShortAndEmptyFiles)
+{
+    TempFile empty("zen-test-empty.bmp", "");
+    TempFile shortFile("zen-test-short.bmp", "BM1234");
+    TBitmap bitmap;
+    bitmap.LoadFromFile(TempFile("zen-test-seed.bmp", Solid(4, 4, RGB(5, 5, 5))).path);
+    bitmap.LoadFromFile(empty.path);
+    EXPECT_TRUE(bitmap.Empty()) << "a zero-byte file gives an empty picture, no error";
+    EXPECT_EQ(ErrorOf([&] { bitmap.LoadFromFile(shortFile.path); }), "Stream read error");
+}
+
+TEST(Bitmap, DrawsOpaqueAtItsOwnSizeCutToTheArea)
+{
+    // Olive is no transparent colour for a picture: it is drawn like any other.
+    TBitmap bitmap;
+    std::string file = Bmp(4, 3, [](int x, int y) { return x == 0 && y == 0 ? clOlive : RGB(10 * x, 20 * y, 200); });
+    bitmap.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, dib);
+    auto* px = static_cast<std::uint32_t*>(bits);
+    std::fill(px, px + 64, 0x00FFFFFFu);
+
+    bitmap.Draw(dc, 1, 2, 2, 5); // a 2-wide area: columns 0 and 1 only, all 3 rows
+    GdiFlush();
+    auto at = [&](int x, int y) {
+        std::uint32_t v = px[y * 8 + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    EXPECT_EQ(at(1, 2), clOlive);
+    EXPECT_EQ(at(2, 2), RGB(10, 0, 200));
+    EXPECT_EQ(at(2, 4), RGB(10, 40, 200));
+    EXPECT_EQ(at(3, 2), RGB(255, 255, 255)) << "cut at the area's right edge";
+    EXPECT_EQ(at(1, 5), RGB(255, 255, 255)) << "the picture is only 3 rows high";
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+}
+
+TEST(JpegImage, TheSystemPictureLoaderDecodesTheDesignTimePicture)
+{
+    OleInitialize(nullptr);
+    std::vector<std::uint8_t> data = ReadWholeFile(ZEN_RES_JPEG);
+    TJPEGImage jpeg;
+    jpeg.LoadFromMemory(data.data(), data.size());
+    EXPECT_EQ(jpeg.Width(), 300);
+    EXPECT_EQ(jpeg.Height(), 185);
+    EXPECT_EQ(ErrorOf([&] { jpeg.LoadFromMemory(data.data(), 20); }), "JPEG error");
+    EXPECT_EQ(jpeg.Width(), 300) << "a failed load keeps the picture";
+    OleUninitialize();
+}
