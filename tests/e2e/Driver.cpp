@@ -149,6 +149,8 @@ std::wstring Stage::SysDat(const std::wstring& fullName, const std::wstring& nam
 
 Launcher::Launcher(const Stage& stage)
 {
+    // Start with the pointer off the window and off where its boxes appear.
+    MoveTo(POINT{1, 1});
     STARTUPINFOW si{sizeof si};
     std::wstring exe = stage.Path(L"Zentrevo.exe");
     std::wstring cmd = L"\"" + exe + L"\"";

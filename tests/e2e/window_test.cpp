@@ -215,6 +215,10 @@ TEST_F(Window, AMissingFirstFeaturesPictureShowsOneBoxAndAPlainWindow)
     // The surface shows the window colour, the buttons their design-time faces.
     EXPECT_EQ(ScreenPixel(ClientToScreenPt(form, kSurfaceX, kSurfaceY)), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(ScreenPixel(ClientToScreenPt(form, 352 + 200, 108 + 5)), RGB(192, 192, 192));
+    // The picture area keeps its design-time JPEG, a light grey placeholder.
+    COLORREF placeholder = ScreenPixel(ClientToScreenPt(form, 50 + 10, 151 + 10));
+    for (int channel : {GetRValue(placeholder), GetGValue(placeholder), GetBValue(placeholder)})
+        EXPECT_NEAR(channel, 212, 4);
 
     Click(app->Button(674, 4), 20, 7);
     ExpectExitZero();
