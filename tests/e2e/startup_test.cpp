@@ -12,6 +12,15 @@ namespace {
 const std::wstring kFullName = L"Zentrevo Test Suite";
 const std::wstring kShortName = L"ZenTest";
 
+// Launcher windows of every process.
+int LauncherWindows()
+{
+    int count = 0;
+    for (HWND w = FindWindowW(L"TFrmMain", nullptr); w; w = FindWindowExW(nullptr, w, L"TFrmMain", nullptr))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 TEST(Startup, ShowsTheLauncherUnderTheFullNameAndEndsWithExitCodeZero)
@@ -72,6 +81,7 @@ TEST(Startup, ASecondStartHandsOverToTheRunningInstance)
         return pid == first.Pid();
     })) << "the running instance is not in front";
     EXPECT_TRUE(first.Running());
+    EXPECT_EQ(LauncherWindows(), 1) << "the second start showed no window of its own";
 }
 
 TEST(Startup, AFullNameEqualToTheInitialTitleFindsItselfAndEnds)

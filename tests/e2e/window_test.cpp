@@ -191,6 +191,19 @@ TEST_F(Window, EnterOnTheFocusedCloseButtonCloses)
     ExpectExitZero();
 }
 
+TEST_F(Window, SpaceOnTheFocusedCloseButtonClosesWhenReleased)
+{
+    HWND form = Start();
+    ASSERT_TRUE(form);
+    SetForegroundWindow(form);
+    ASSERT_TRUE(WaitFor([&] { return app->FocusWindow() == app->Button(674, 4); }, 5s));
+    Key(VK_SPACE);
+    Settle(500ms);
+    EXPECT_TRUE(app->Running()) << "held down, Space only presses the button";
+    Key(VK_SPACE, true);
+    ExpectExitZero();
+}
+
 TEST_F(Window, AMissingFirstFeaturesPictureShowsOneBoxAndAPlainWindow)
 {
     stage.Remove(L"Skin\\dvdripper_features.bmp");
