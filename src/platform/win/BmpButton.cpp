@@ -70,16 +70,16 @@ void TRzBmpButton::FacesChanged()
 
 const TBitmap* TRzBmpButton::CurrentFace() const
 {
-    const TBitmap* face = nullptr;
     if (!Enabled)
-        face = &bitmaps_.Disabled;
-    else if (Pressed())
-        face = &bitmaps_.Down;
-    else if (pointerOn_)
-        face = &bitmaps_.Hot;
-    if (!face || face->Empty())
-        face = Enabled ? &bitmaps_.Up : nullptr;
-    return face && !face->Empty() ? face : nullptr;
+        return bitmaps_.Disabled.Empty() ? nullptr : &bitmaps_.Disabled;
+    // Without a normal face the button shows no face in any state.
+    if (bitmaps_.Up.Empty())
+        return nullptr;
+    if (Pressed() && !bitmaps_.Down.Empty())
+        return &bitmaps_.Down;
+    if (pointerOn_ && !Pressed() && !bitmaps_.Hot.Empty())
+        return &bitmaps_.Hot;
+    return &bitmaps_.Up;
 }
 
 void TRzBmpButton::Paint(HDC target)
