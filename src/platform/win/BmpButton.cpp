@@ -126,6 +126,14 @@ void TRzBmpButton::Paint(HDC target)
     BitBlt(target, 0, 0, w, h, s.dc, 0, 0, SRCCOPY);
 }
 
+void TRzBmpButton::PointerLeft()
+{
+    if (GetCapture() == handle_)
+        return; // a press on the button holds the pointer's events
+    tracking_ = false;
+    SetPointerOn(false);
+}
+
 void TRzBmpButton::Click()
 {
     // Shown as released before the handler runs.
@@ -160,11 +168,15 @@ LRESULT TRzBmpButton::WndProc(UINT msg, WPARAM wp, LPARAM lp)
         RECT r;
         GetClientRect(handle_, &r);
         bool inside = PtInRect(&r, pt);
+        if (inside) {
+            // Asked again at every move: a request that did not take would
+            // leave the button hot after the pointer has gone.
+            TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, handle_, 0};
+            TrackMouseEvent(&tme);
+        }
         if (inside && !tracking_) {
             // A new entry: the pointer came onto the button.
             tracking_ = true;
-            TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, handle_, 0};
-            TrackMouseEvent(&tme);
             Parent->NoteMouseControl(this);
             if (OnMouseEnter)
                 OnMouseEnter(this);

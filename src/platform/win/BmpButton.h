@@ -20,6 +20,7 @@ public:
     bool Enabled = true;
 
     bool SetProperty(const std::string& name, const std::string& value) override;
+    void PointerLeft() override;
 
     // The face the button shows now, or null when it shows none.
     const TBitmap* CurrentFace() const;

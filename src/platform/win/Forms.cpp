@@ -439,6 +439,12 @@ void TForm::NoteMouseControl(const TControl* control)
         return;
     const TControl* previous = mouseControl_;
     mouseControl_ = control;
+    // A control the pointer has gone from hears it from here too, in case
+    // its own leave notice never came.
+    for (auto& c : components_)
+        if (c.get() == previous)
+            if (auto* w = dynamic_cast<TWinControl*>(c.get()))
+                w->PointerLeft();
     if (previous == &kSurface && OnMouseLeave)
         Dispatch([&] { OnMouseLeave(this); });
 }

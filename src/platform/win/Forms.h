@@ -81,6 +81,8 @@ public:
     bool SetProperty(const std::string& name, const std::string& value) override;
     void CreateHandle();
     void Invalidate();
+    // The pointer is no longer on the control.
+    virtual void PointerLeft() {}
 
 protected:
     virtual const char* WindowClassName() const = 0;
