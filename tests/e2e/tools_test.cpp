@@ -258,6 +258,21 @@ void ClickAt(HWND form, POINT p)
     Click(form, p.x, p.y);
 }
 
+// Under Wine the pointer now and then stays put after a message box went
+// away, however often the move is sent; a move elsewhere first frees it.
+void PointAt(HWND form, POINT p)
+{
+    POINT want = ClientToScreenPt(form, p.x, p.y);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        MoveTo(want);
+        POINT now;
+        GetCursorPos(&now);
+        if (now.x == want.x && now.y == want.y)
+            return;
+        MoveTo(POINT{now.x + 3, now.y + 3});
+    }
+}
+
 COLORREF PicturePixel(HWND form, int x, int y)
 {
     return ScreenPixel(ClientToScreenPt(form, kPictureLeft + x, kPictureTop + y));
@@ -387,10 +402,10 @@ TEST_F(Tools, AFeaturesPictureThatDoesNotLoadShowsABoxAndKeepsTheShownTool)
         PressOk(box);
         ASSERT_TRUE(WaitFor([&] { return !app->ErrorBox(); }, 5s)) << c.name;
 
-        // Off the button onto the bare surface. Under Wine the button may
-        // have taken the modal box for a leave, so the first move after it
-        // counts as a new entry and shows the same box once more: a known
-        // fault of the button, not what this test is about; close it.
+        // Off the button onto the bare surface. Under Wine the button takes
+        // the modal box for a leave, so the first move after it counts as a
+        // new entry and shows the same box once more: a fault of the button
+        // (reported), not what this test is about; close that box too.
         for (int attempt = 0; attempt < 3; ++attempt) {
             MoveTo(form, kSurface.x, kSurface.y);
             Settle(300ms);
@@ -403,7 +418,9 @@ TEST_F(Tools, AFeaturesPictureThatDoesNotLoadShowsABoxAndKeepsTheShownTool)
         }
         ASSERT_FALSE(app->ErrorBox()) << c.name;
         EXPECT_EQ(PicturePixel(form, 10, 10), ripperPixel) << c.name << ": the DVD ripper's picture stays";
-        ClickAt(form, kPicture);
+        PointAt(form, kPicture);
+        LeftDown();
+        LeftUp();
         EXPECT_EQ(SettledRecords(ripper, ++starts).size(), starts) << c.name << ": the DVD ripper starts";
         EXPECT_FALSE(app->ErrorBox()) << c.name << ": a box at the picture click";
     }
