@@ -187,13 +187,21 @@ LRESULT TRzBmpButton::WndProc(UINT msg, WPARAM wp, LPARAM lp)
             Invalidate();
         return 0;
     }
-    case WM_MOUSELEAVE:
+    case WM_MOUSELEAVE: {
+        // A modal box or a capture elsewhere can end the tracking while the
+        // pointer is still on the button: that is no leave, and the next
+        // move there is no new entry.
+        POINT pt;
+        GetCursorPos(&pt);
+        if (WindowFromPoint(pt) == handle_)
+            return 0;
         tracking_ = false;
         if (GetCapture() != handle_) {
             SetPointerOn(false);
             Parent->NoteMouseGone(this);
         }
         return 0;
+    }
     case WM_LBUTTONDOWN:
         SetFocus(handle_);
         SetCapture(handle_);
