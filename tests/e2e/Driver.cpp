@@ -327,25 +327,49 @@ void SendMouse(DWORD flags, POINT screen)
 }
 } // namespace
 
+// The pointer moves and presses through the X server, as a person's mouse
+// does: SendInput moves only Wine's own idea of the pointer, and the X
+// pointer left behind pulls it back now and then, which the launcher then
+// takes for a real move. Wine gives no handle for a Unix process, so each
+// step waits for its effect.
+bool XInput(const std::wstring& args)
+{
+    std::wstring cmd = L"Z:\\usr\\bin\\xdotool " + args;
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    if (pi.hProcess)
+        CloseHandle(pi.hProcess);
+    if (pi.hThread)
+        CloseHandle(pi.hThread);
+    return true;
+}
+
 void MoveTo(POINT screen)
 {
-    // Under Wine the first move after a window under the pointer went away
-    // can be dropped; a person's mouse is not, so send it again until the
-    // pointer is there.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (attempt < 2)
-            SendMouse(MOUSEEVENTF_MOVE, screen);
-        else
-            SetCursorPos(screen.x, screen.y);
-        if (WaitFor(
-                [&] {
-                    POINT now;
-                    GetCursorPos(&now);
-                    return now.x == screen.x && now.y == screen.y;
-                },
-                400ms))
-            break;
+    auto arrived = [&] {
+        POINT now;
+        GetCursorPos(&now);
+        return now.x == screen.x && now.y == screen.y;
+    };
+    for (int attempt = 0; attempt < 3 && !arrived(); ++attempt) {
+        if (!XInput(L"mousemove " + std::to_wstring(screen.x) + L" " + std::to_wstring(screen.y)))
+            SendMouse(MOUSEEVENTF_MOVE, screen); // no xdotool: Wine's own input
+        WaitFor(arrived, 2s);
     }
+    Settle(80ms);
+}
+
+static void Button(bool down)
+{
+    auto arrived = [&] { return bool(GetAsyncKeyState(VK_LBUTTON) & 0x8000) == down; };
+    if (!XInput(down ? L"mousedown 1" : L"mouseup 1")) {
+        POINT p;
+        GetCursorPos(&p);
+        SendMouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, p);
+    }
+    WaitFor(arrived, 2s);
     Settle(80ms);
 }
 
@@ -356,18 +380,12 @@ void MoveTo(HWND hwnd, int x, int y)
 
 void LeftDown()
 {
-    POINT p;
-    GetCursorPos(&p);
-    SendMouse(MOUSEEVENTF_LEFTDOWN, p);
-    Settle(80ms);
+    Button(true);
 }
 
 void LeftUp()
 {
-    POINT p;
-    GetCursorPos(&p);
-    SendMouse(MOUSEEVENTF_LEFTUP, p);
-    Settle(80ms);
+    Button(false);
 }
 
 void Click(HWND hwnd, int x, int y)

@@ -279,27 +279,6 @@ bool HasOutline(HWND form)
     return has;
 }
 
-// The pointer moves and presses through the X server, as a person's mouse
-// does. Input sent with SendInput moves only Wine's own idea of the pointer;
-// the X pointer left behind pulls it back now and then, and the launcher's
-// buttons then take the pointer to be where it no longer is. Needs xdotool.
-// Wine gives no handle for a Unix process: the caller waits for the effect.
-bool Pointer(const std::wstring& args)
-{
-    std::wstring cmd = L"Z:\\usr\\bin\\xdotool " + args;
-    STARTUPINFOW si{sizeof si};
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        ADD_FAILURE() << "cannot run /usr/bin/xdotool (Debian package xdotool)";
-        return false;
-    }
-    if (pi.hProcess)
-        CloseHandle(pi.hProcess);
-    if (pi.hThread)
-        CloseHandle(pi.hThread);
-    return true;
-}
-
 // Places the pointer goes, in client coordinates; kOutside is off the window.
 const POINT kSurface{200, 120};
 const POINT kPictureArea{200, 250};
@@ -325,25 +304,13 @@ protected:
     }
     void Go(POINT client)
     {
-        POINT to = client.x == kOutside.x && client.y == kOutside.y
-                       ? POINT{1, 1}
-                       : ClientToScreenPt(form, client.x, client.y);
-        ASSERT_TRUE(Pointer(L"mousemove " + std::to_wstring(to.x) + L" " + std::to_wstring(to.y)));
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                POINT now;
-                GetCursorPos(&now);
-                return now.x == to.x && now.y == to.y;
-            },
-            3s))
-            << "the pointer did not get to " << to.x << "," << to.y;
+        MoveTo(client.x == kOutside.x && client.y == kOutside.y ? POINT{1, 1}
+                                                                 : ClientToScreenPt(form, client.x, client.y));
         Settle(100ms);
     }
     void Press(bool down)
     {
-        ASSERT_TRUE(Pointer(down ? L"mousedown 1" : L"mouseup 1"));
-        EXPECT_TRUE(WaitFor([&] { return bool(GetAsyncKeyState(VK_LBUTTON) & 0x8000) == down; }, 3s))
-            << "the left button is not " << (down ? "down" : "up");
+        down ? LeftDown() : LeftUp();
         Settle(100ms);
     }
     HWND Start()

@@ -402,20 +402,17 @@ TEST_F(Tools, AFeaturesPictureThatDoesNotLoadShowsABoxAndKeepsTheShownTool)
         PressOk(box);
         ASSERT_TRUE(WaitFor([&] { return !app->ErrorBox(); }, 5s)) << c.name;
 
-        // Off the button onto the bare surface. Under Wine the button takes
-        // the modal box for a leave, so the first move after it counts as a
-        // new entry and shows the same box once more: a fault of the button
-        // (reported), not what this test is about; close that box too.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            MoveTo(form, kSurface.x, kSurface.y);
-            Settle(300ms);
-            HWND again = app->ErrorBox();
-            if (!again)
-                break;
-            EXPECT_EQ(BoxText(again), text) << c.name;
+        // The box was answered with the pointer still on the button: moving
+        // within it is no new entry, and moving off it reads nothing either.
+        MoveTo(form, c.button.x + 15, c.button.y + 3);
+        Settle(300ms);
+        EXPECT_FALSE(app->ErrorBox()) << c.name << ": a move within the button counted as a new entry";
+        if (HWND again = app->ErrorBox()) {
             PressOk(again);
             WaitFor([&] { return !app->ErrorBox(); }, 5s);
         }
+        MoveTo(form, kSurface.x, kSurface.y);
+        Settle(300ms);
         ASSERT_FALSE(app->ErrorBox()) << c.name;
         EXPECT_EQ(PicturePixel(form, 10, 10), ripperPixel) << c.name << ": the DVD ripper's picture stays";
         PointAt(form, kPicture);

@@ -191,9 +191,7 @@ LRESULT TRzBmpButton::WndProc(UINT msg, WPARAM wp, LPARAM lp)
         // A modal box or a capture elsewhere can end the tracking while the
         // pointer is still on the button: that is no leave, and the next
         // move there is no new entry.
-        POINT pt;
-        GetCursorPos(&pt);
-        if (WindowFromPoint(pt) == handle_)
+        if (Parent->WindowUnderPointer() == handle_)
             return 0;
         tracking_ = false;
         if (GetCapture() != handle_) {

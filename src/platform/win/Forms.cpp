@@ -423,11 +423,33 @@ void TForm::TrackLeave()
     TrackMouseEvent(&tme);
 }
 
+HWND TForm::WindowUnderPointer() const
+{
+    POINT pt;
+    GetCursorPos(&pt);
+    if (IsWindowEnabled(handle_))
+        return WindowFromPoint(pt);
+    // While a modal box has disabled the form, the system names no window of
+    // ours under the pointer: ask the form's own geometry instead.
+    RECT r;
+    GetWindowRect(handle_, &r);
+    if (!PtInRect(&r, pt))
+        return nullptr;
+    POINT client = pt;
+    ScreenToClient(handle_, &client);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    bool outside = GetWindowRgn(handle_, region) != ERROR && !PtInRegion(region, pt.x - r.left, pt.y - r.top);
+    DeleteObject(region);
+    if (outside)
+        return nullptr;
+    return ChildWindowFromPointEx(handle_, client, CWP_SKIPINVISIBLE);
+}
+
 bool TForm::PointerOnSurface() const
 {
     POINT pt;
     GetCursorPos(&pt);
-    if (WindowFromPoint(pt) != handle_)
+    if (WindowUnderPointer() != handle_)
         return false;
     ScreenToClient(handle_, &pt);
     return !GraphicControlAt(pt);
@@ -534,7 +556,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
         }
         POINT pt;
         GetCursorPos(&pt);
-        HWND under = WindowFromPoint(pt);
+        HWND under = WindowUnderPointer();
         const TControl* now = nullptr;
         if (under && GetParent(under) == handle_)
             for (auto& c : components_)

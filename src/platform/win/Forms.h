@@ -134,6 +134,8 @@ public:
             mouseControl_ = nullptr;
     }
     void NoteFocus(TWinControl* control) { activeControl_ = control; }
+    // The form's window or child window under the pointer, or another's.
+    HWND WindowUnderPointer() const;
     void SelectNext(bool forward);
 
     TNotifyEvent OnCreate, OnDestroy, OnPaint, OnMouseLeave;
