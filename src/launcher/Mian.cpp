@@ -165,8 +165,10 @@ void TFrmMain::LoadSkin()
                       L"dvdcreator.bmp");
     LoadButtonBitmaps(btnAudioConverter, L"audioconverter.bmp", L"audioconverter_on.bmp",
                       L"audioconverter_Down.bmp", L"audioconverter.bmp");
-    LoadButtonBitmaps(btnPurchase, L"purchase.bmp", L"purchase_on.bmp", L"purchase_Down.bmp", L"purchase.bmp");
-    LoadButtonBitmaps(btnHomepage, L"homepage.bmp", L"homepage_on.bmp", L"homepage_Down.bmp", L"homepage.bmp");
+    LoadButtonBitmaps(btnPurchase, L"purchase.bmp", L"purchase_on.bmp", L"purchase_Down.bmp",
+                      L"purchase.bmp");
+    LoadButtonBitmaps(btnHomepage, L"homepage.bmp", L"homepage_on.bmp", L"homepage_Down.bmp",
+                      L"homepage.bmp");
     LoadButtonBitmaps(btnMin, L"Min.bmp", L"Min_on.bmp", L"Min_Down.bmp", L"Min.bmp");
     LoadButtonBitmaps(btnClose, L"Close.bmp", L"Close_on.bmp", L"Close_Down.bmp", L"Close.bmp");
     LoadBackground();
@@ -174,7 +176,8 @@ void TFrmMain::LoadSkin()
 
 void TFrmMain::FormMouseLeave(TObject*)
 {
-    LoadButtonBitmaps(btnDVDRipper, L"DVDRipper.bmp", L"DVDRipper_on.bmp", L"DVDRipper_Down.bmp", L"DVDRipper.bmp");
+    LoadButtonBitmaps(btnDVDRipper, L"DVDRipper.bmp", L"DVDRipper_on.bmp", L"DVDRipper_Down.bmp",
+                      L"DVDRipper.bmp");
 }
 
 void TFrmMain::LoadBackground()

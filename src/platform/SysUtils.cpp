@@ -109,7 +109,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
     std::size_t done = 0;
     while (done < data.size()) {
         DWORD got = 0;
-        if (!ReadFile(f.h, data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr) || got == 0)
+        if (!ReadFile(f.h, data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr) ||
+            got == 0)
             throw EReadError(std::string(SReadError));
         done += got;
     }

@@ -33,8 +33,8 @@ TEST(FormText, MalformedTextRaisesTheReadError)
 {
     const char* cases[] = {
         "",
-        "object FrmMain TFrmMain\nend\n",     // no colon
-        "object FrmMain: TFrmMain\n",         // no end
+        "object FrmMain TFrmMain\nend\n",       // no colon
+        "object FrmMain: TFrmMain\n",           // no end
         "object FrmMain: TFrmMain\n Left\nend", // no '='
         "thing FrmMain: TFrmMain\nend",
     };

@@ -21,7 +21,7 @@ TEST(SysUtils, ErrorBoxAddsAFullStopAfterCharactersAboveDot)
 {
     EXPECT_EQ(ErrorBoxText("Bitmap image is not valid"), "Bitmap image is not valid.");
     EXPECT_EQ(ErrorBoxText("ends with a stop."), "ends with a stop.");
-    EXPECT_EQ(ErrorBoxText("ends with a comma,"), "ends with a comma,");  // ',' is 0x2C
+    EXPECT_EQ(ErrorBoxText("ends with a comma,"), "ends with a comma,"); // ',' is 0x2C
     EXPECT_EQ(ErrorBoxText("slash/"), "slash/.");                        // '/' is 0x2F
     EXPECT_EQ(ErrorBoxText("Invalid data type for 'ExePath'"), "Invalid data type for 'ExePath'");
     EXPECT_EQ(ErrorBoxText("(crc error)"), "(crc error)");
@@ -51,6 +51,7 @@ TEST(SysUtils, ReadWholeFileOfAMissingFileRaisesTheOpenError)
         ReadWholeFile("/nonexistent/zentrevo/none.bin");
         FAIL() << "no exception";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message().rfind("Cannot open file \"/nonexistent/zentrevo/none.bin\". ", 0), 0u) << e.Message();
+        EXPECT_EQ(e.Message().rfind("Cannot open file \"/nonexistent/zentrevo/none.bin\". ", 0), 0u)
+            << e.Message();
     }
 }

@@ -72,9 +72,11 @@ void DeleteTree(const std::wstring& folder)
 
 std::string Utf8(const std::wstring& text)
 {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                nullptr);
     std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
     return out;
 }
 
@@ -154,8 +156,8 @@ Launcher::Launcher(const Stage& stage)
     STARTUPINFOW si{sizeof si};
     std::wstring exe = stage.Path(L"Zentrevo.exe");
     std::wstring cmd = L"\"" + exe + L"\"";
-    if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, stage.Folder().c_str(), &si,
-                       &pi_)) {
+    if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, stage.Folder().c_str(),
+                       &si, &pi_)) {
         process_ = pi_.hProcess;
         pid_ = pi_.dwProcessId;
         CloseHandle(pi_.hThread);

@@ -30,7 +30,8 @@ public:
     void WriteFile(const std::wstring& relative, const std::string& bytes);
     void Remove(const std::wstring& relative);
     // The default configuration with some values replaced or added.
-    static std::wstring SysDat(const std::wstring& fullName, const std::wstring& name, const std::wstring& extra = L"");
+    static std::wstring SysDat(const std::wstring& fullName, const std::wstring& name,
+                               const std::wstring& extra = L"");
 
 private:
     std::wstring folder_;
@@ -50,9 +51,9 @@ public:
     HWND AppWindow() const;  // class "TApplication"
     HWND MainWindow() const; // class "TFrmMain"
     HWND WaitMainWindowShown(std::chrono::milliseconds limit = 20s) const;
-    HWND ErrorBox() const;   // a message box of the process
+    HWND ErrorBox() const; // a message box of the process
     HWND WaitErrorBox(std::chrono::milliseconds limit = 15s) const;
-    std::vector<HWND> Buttons() const; // the form's child windows of class "TRzBmpButton", in z-order
+    std::vector<HWND> Buttons() const;    // the form's child windows of class "TRzBmpButton", in z-order
     HWND Button(int left, int top) const; // the button at this client place
     HWND FocusWindow() const;
 

@@ -305,7 +305,7 @@ protected:
     void Go(POINT client)
     {
         MoveTo(client.x == kOutside.x && client.y == kOutside.y ? POINT{1, 1}
-                                                                 : ClientToScreenPt(form, client.x, client.y));
+                                                                : ClientToScreenPt(form, client.x, client.y));
         Settle(100ms);
     }
     void Press(bool down)

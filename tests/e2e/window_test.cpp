@@ -16,10 +16,14 @@ struct Place {
 
 // The eight buttons of the layout.
 const Place kButtons[] = {
-    {"btnClose", 674, 4, 30, 15},          {"btnDVDRipper", 352, 108, 356, 64},
-    {"btnVideoConverter", 352, 178, 356, 64}, {"btnDVDCreater", 352, 248, 356, 64},
-    {"btnAudioConverter", 352, 319, 356, 64}, {"btnPurchase", 479, 46, 97, 34},
-    {"btnHomepage", 575, 46, 97, 34},       {"btnMin", 646, 4, 30, 15},
+    {"btnClose", 674, 4, 30, 15},
+    {"btnDVDRipper", 352, 108, 356, 64},
+    {"btnVideoConverter", 352, 178, 356, 64},
+    {"btnDVDCreater", 352, 248, 356, 64},
+    {"btnAudioConverter", 352, 319, 356, 64},
+    {"btnPurchase", 479, 46, 97, 34},
+    {"btnHomepage", 575, 46, 97, 34},
+    {"btnMin", 646, 4, 30, 15},
 };
 
 // A point of the window's own surface: inside the outline, on no control.
@@ -27,10 +31,7 @@ constexpr int kSurfaceX = 200, kSurfaceY = 120;
 
 class Window : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        stage.WriteSysDat(Stage::SysDat(L"Zentrevo Window Suite", L"ZenWin"));
-    }
+    void SetUp() override { stage.WriteSysDat(Stage::SysDat(L"Zentrevo Window Suite", L"ZenWin")); }
     HWND Start()
     {
         app = std::make_unique<Launcher>(stage);
@@ -160,7 +161,8 @@ TEST_F(Window, FocusStartsOnCloseAndMovesInTabOrder)
     const Place& ripper = kButtons[1];
     const Place& video = kButtons[2];
     const Place& min = kButtons[7];
-    ASSERT_TRUE(WaitFor([&] { return app->FocusWindow() == at(close); }, 5s)) << "focus is not on the close button";
+    ASSERT_TRUE(WaitFor([&] { return app->FocusWindow() == at(close); }, 5s))
+        << "focus is not on the close button";
 
     struct Step {
         WORD key;
@@ -177,7 +179,8 @@ TEST_F(Window, FocusStartsOnCloseAndMovesInTabOrder)
         if (s.shift)
             Key(VK_SHIFT, true);
         EXPECT_TRUE(WaitFor([&] { return app->FocusWindow() == at(*s.expected); }, 3s))
-            << "after key " << s.key << (s.shift ? " with shift" : "") << " focus should be on " << s.expected->name;
+            << "after key " << s.key << (s.shift ? " with shift" : "") << " focus should be on "
+            << s.expected->name;
     }
 }
 
@@ -212,7 +215,8 @@ TEST_F(Window, AMissingFirstFeaturesPictureShowsOneBoxAndAPlainWindow)
     ASSERT_TRUE(box) << "no error box";
     EXPECT_EQ(WindowText(box), L"Zentrevo Window Suite");
     std::wstring text = BoxText(box);
-    std::wstring expectedStart = L"Cannot open file \"" + stage.Path(L"Skin\\dvdripper_features.bmp") + L"\". ";
+    std::wstring expectedStart =
+        L"Cannot open file \"" + stage.Path(L"Skin\\dvdripper_features.bmp") + L"\". ";
     EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart) << std::string(text.begin(), text.end());
     EXPECT_EQ(text.back(), L'.');
     EXPECT_NE(text.substr(text.size() - 2), L"..");

@@ -1,7 +1,7 @@
-#include <ole2.h>
-#include <functional>
 #include "Graphics.h"
 #include "SysUtils.h"
+#include <functional>
+#include <ole2.h>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,7 @@ struct TempFile {
 
 // A 24-bit bottom-up BMP file of w x h pixels, pixel (x, y) from the top
 // coloured by colour(x, y).
-template <class F>
-std::string Bmp(int w, int h, F colour)
+template <class F> std::string Bmp(int w, int h, F colour)
 {
     int row = ((w * 24 + 31) & ~31) / 8;
     std::string pixels(static_cast<std::size_t>(row) * h, '\0');
@@ -48,8 +47,8 @@ std::string Bmp(int w, int h, F colour)
     ih.biHeight = h;
     ih.biPlanes = 1;
     ih.biBitCount = 24;
-    return std::string(reinterpret_cast<char*>(&fh), sizeof fh) + std::string(reinterpret_cast<char*>(&ih), sizeof ih) +
-           pixels;
+    return std::string(reinterpret_cast<char*>(&fh), sizeof fh) +
+           std::string(reinterpret_cast<char*>(&ih), sizeof ih) + pixels;
 }
 
 std::string Solid(int w, int h, COLORREF c)
@@ -124,7 +123,8 @@ TEST(Bitmap, DrawsOpaqueAtItsOwnSizeCutToTheArea)
 {
     // Olive is no transparent colour for a picture: it is drawn like any other.
     TBitmap bitmap;
-    std::string file = Bmp(4, 3, [](int x, int y) { return x == 0 && y == 0 ? clOlive : RGB(10 * x, 20 * y, 200); });
+    std::string file =
+        Bmp(4, 3, [](int x, int y) { return x == 0 && y == 0 ? clOlive : RGB(10 * x, 20 * y, 200); });
     bitmap.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 
     BITMAPINFO bi{};

@@ -44,8 +44,8 @@ struct Surface {
 
 TRzBmpButton::TRzBmpButton()
 {
-    for (TBitmap* b : {&bitmaps_.Up, &bitmaps_.UpAndFocused, &bitmaps_.Disabled, &bitmaps_.Down, &bitmaps_.StayDown,
-                       &bitmaps_.Hot})
+    for (TBitmap* b : {&bitmaps_.Up, &bitmaps_.UpAndFocused, &bitmaps_.Disabled, &bitmaps_.Down,
+                       &bitmaps_.StayDown, &bitmaps_.Hot})
         b->OnChange = [this] { FacesChanged(); };
 }
 
@@ -119,7 +119,8 @@ void TRzBmpButton::Paint(HDC target)
                 COLORREF c = px.At(sx, sy);
                 if (c == bitmaps_.TransparentColor)
                     continue;
-                s.bits[static_cast<std::size_t>(y) * w + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+                s.bits[static_cast<std::size_t>(y) * w + x] =
+                    (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
             }
         }
     }

@@ -36,7 +36,8 @@ void RegisterWindowClass(const char* name, WNDPROC proc, UINT style)
 
 HCURSOR CursorFor(TCursor cursor)
 {
-    return LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(cursor == TCursor::crHandPoint ? IDC_HAND : IDC_ARROW));
+    return LoadCursorA(nullptr,
+                       reinterpret_cast<LPCSTR>(cursor == TCursor::crHandPoint ? IDC_HAND : IDC_ARROW));
 }
 
 TShiftState ShiftFrom(WPARAM keys)
@@ -85,8 +86,7 @@ void LoadResourcePicture(TGraphic& graphic, const std::string& name)
 // The one window procedure of our windows: the object comes with WM_NCCREATE
 // and is kept in the window's user data; every message goes to its WndProc,
 // and no exception crosses back into Windows.
-template <class T>
-LRESULT RouteMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+template <class T> LRESULT RouteMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_NCCREATE) {
         auto* self = static_cast<T*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
@@ -167,8 +167,9 @@ void TWinControl::CreateHandle()
     if (handle_)
         return;
     RegisterWindowClass(WindowClassName(), StdWndProc, 0);
-    handle_ = CreateWindowExA(0, WindowClassName(), "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, Left,
-                              Top, Width, Height, Parent->Handle(), nullptr, GetModuleHandleA(nullptr), this);
+    handle_ =
+        CreateWindowExA(0, WindowClassName(), "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, Left,
+                        Top, Width, Height, Parent->Handle(), nullptr, GetModuleHandleA(nullptr), this);
     // Later controls lie above earlier ones.
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -239,7 +240,8 @@ void TForm::Construct(HINSTANCE module)
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
     std::vector<std::uint8_t> text = ResourceBytes(module, name);
     LayoutModule = module;
-    ReadLayout(module, ParseFormText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
+    ReadLayout(module,
+               ParseFormText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
     ScaleLayout();
     if (OnCreate) {
         try {
@@ -326,7 +328,8 @@ void TForm::ScaleLayout()
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     int height = dpi != 96 ? MulDiv(fontHeight_, dpi, 96) : fontHeight_;
-    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, fontName_.c_str());
+    HFONT font =
+        CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, fontName_.c_str());
     HGDIOBJ old = SelectObject(screen, font);
     SIZE size{};
     GetTextExtentPoint32A(screen, "0", 1, &size);
@@ -341,7 +344,8 @@ void TForm::ScaleLayout()
         clientHeight_ = ScaleEdge(clientHeight_, measured, d);
         for (auto& c : components_) {
             int l = ScaleEdge(c->Left, measured, d), t = ScaleEdge(c->Top, measured, d);
-            int r = ScaleEdge(c->Left + c->Width, measured, d), b = ScaleEdge(c->Top + c->Height, measured, d);
+            int r = ScaleEdge(c->Left + c->Width, measured, d),
+                b = ScaleEdge(c->Top + c->Height, measured, d);
             c->SetBounds(l, t, r - l, b - t);
         }
     }
@@ -353,8 +357,8 @@ void TForm::CreateHandle()
     RegisterWindowClass(ClassName(), StdWndProc, CS_DBLCLKS);
     // A borderless popup owned by the application window: no frame, no
     // taskbar button of its own; its outer size is its client size.
-    handle_ = CreateWindowExA(0, ClassName(), caption_.c_str(), WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, left_,
-                              top_, clientWidth_, clientHeight_, Application->Handle(), nullptr,
+    handle_ = CreateWindowExA(0, ClassName(), caption_.c_str(), WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                              left_, top_, clientWidth_, clientHeight_, Application->Handle(), nullptr,
                               GetModuleHandleA(nullptr), this);
 }
 
@@ -477,7 +481,8 @@ void TForm::SelectNext(bool forward)
         return;
     auto it = std::find(tabOrder_.begin(), tabOrder_.end(), activeControl_);
     std::size_t n = tabOrder_.size();
-    std::size_t i = it == tabOrder_.end() ? (forward ? n - 1 : 0) : static_cast<std::size_t>(it - tabOrder_.begin());
+    std::size_t i =
+        it == tabOrder_.end() ? (forward ? n - 1 : 0) : static_cast<std::size_t>(it - tabOrder_.begin());
     i = forward ? (i + 1) % n : (i + n - 1) % n;
     activeControl_ = tabOrder_[i];
     SetFocus(activeControl_->Handle());
@@ -645,8 +650,8 @@ TApplication::TApplication() : instance_(GetModuleHandleA(nullptr))
     RegisterWindowClass("TApplication", WndProc, 0);
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     handle_ = CreateWindowExA(0, "TApplication", InitialTitle(ExeName()).c_str(),
-                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, cx / 2, cy / 2,
-                              0, 0, nullptr, nullptr, instance_, nullptr);
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, cx / 2,
+                              cy / 2, 0, 0, nullptr, nullptr, instance_, nullptr);
     SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

@@ -40,8 +40,7 @@ enum class TCursor { crDefault, crHandPoint };
 
 class TForm;
 
-template <class T>
-LRESULT RouteMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+template <class T> LRESULT RouteMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
 class TControl : public TComponent {
 public:
@@ -88,8 +87,7 @@ protected:
     virtual const char* WindowClassName() const = 0;
     virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    template <class T>
-    friend LRESULT RouteMessage(HWND, UINT, WPARAM, LPARAM);
+    template <class T> friend LRESULT RouteMessage(HWND, UINT, WPARAM, LPARAM);
     HWND handle_ = nullptr;
 };
 
@@ -179,8 +177,7 @@ private:
     bool destroyed_ = false;
 
     friend class TApplication;
-    template <class T>
-    friend LRESULT RouteMessage(HWND, UINT, WPARAM, LPARAM);
+    template <class T> friend LRESULT RouteMessage(HWND, UINT, WPARAM, LPARAM);
 };
 
 class TApplication : public TComponent {
@@ -197,8 +194,7 @@ public:
     TForm* MainForm() const { return mainForm_; }
 
     void Initialize() {}
-    template <class T>
-    void CreateForm(T*& reference)
+    template <class T> void CreateForm(T*& reference)
     {
         auto form = std::make_unique<T>();
         reference = form.get();
@@ -235,8 +231,7 @@ extern TApplication* Application;
 
 // Runs a handler the way every event dispatch does: an exception that leaves
 // it is shown by the application's default handling.
-template <class F>
-void Dispatch(F&& handler)
+template <class F> void Dispatch(F&& handler)
 {
     try {
         handler();

@@ -3,8 +3,8 @@
 #include "BmpReader.h"
 #include "SysUtils.h"
 
-#include <ole2.h>
 #include <ocidl.h>
+#include <ole2.h>
 #include <olectl.h>
 
 #include <algorithm>
@@ -64,8 +64,7 @@ TPixels TBitmap::Decode(const std::uint8_t* data, std::size_t size) const
 
 namespace {
 
-template <class T>
-struct ComPtr {
+template <class T> struct ComPtr {
     T* p = nullptr;
     ~ComPtr()
     {
@@ -114,7 +113,8 @@ TPixels TJPEGImage::Decode(const std::uint8_t* data, std::size_t size) const
     BITMAPINFOHEADER bih = Header24(out.Width, out.Height);
     void* bits = nullptr;
     MemoryDC mem;
-    HBITMAP dib = CreateDIBSection(mem.dc, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP dib =
+        CreateDIBSection(mem.dc, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!dib)
         throw EOutOfMemory(std::string(SOutOfMemory));
     HGDIOBJ old = SelectObject(mem.dc, dib);
@@ -140,7 +140,8 @@ void TPicture::LoadFromFile(const std::string& path)
 {
     std::string ext = PictureExtension(path);
     std::string lower = ext;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     std::unique_ptr<TGraphic> graphic;
     if (lower == "bmp")
         graphic = std::make_unique<TBitmap>();

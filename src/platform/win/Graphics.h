@@ -27,7 +27,8 @@ struct TPixels {
     // Colour of the pixel at (x, y), y counted from the top.
     COLORREF At(int x, int y) const
     {
-        const std::uint8_t* p = Bits.data() + static_cast<std::size_t>(Height - 1 - y) * BytesPerLine() + 3 * x;
+        const std::uint8_t* p =
+            Bits.data() + static_cast<std::size_t>(Height - 1 - y) * BytesPerLine() + 3 * x;
         return RGB(p[2], p[1], p[0]);
     }
 };
