@@ -1,3 +1,4 @@
+#include "RowPictures.h"
 #include "WindowOutline.h"
 
 #include <gtest/gtest.h>
@@ -8,27 +9,6 @@
 #include <vector>
 
 namespace {
-
-// One pixel per character, blue-green-red bytes: K the key colour, A and .
-// ordinary colours, 1 2 3 the colours one step away from the key.
-void PutPixel(std::uint8_t* p, char c)
-{
-    struct Colour {
-        char c;
-        std::uint8_t b, g, r;
-    } static const colours[] = {
-        {'K', 0xFF, 0x00, 0xFF}, {'A', 0x10, 0x80, 0x30},
-        {'.', 0x00, 0x00, 0x00}, {'1', 0xFE, 0x00, 0xFF}, // RGB(255, 0, 254)
-        {'2', 0xFF, 0x00, 0xFE},                          // RGB(254, 0, 255)
-        {'3', 0xFF, 0x01, 0xFF},                          // RGB(255, 1, 255)
-    };
-    for (const Colour& colour : colours)
-        if (colour.c == c) {
-            p[0] = colour.b, p[1] = colour.g, p[2] = colour.r;
-            return;
-        }
-    ADD_FAILURE() << "no colour for '" << c << "'";
-}
 
 // A 24-bit picture from its rows, top row first, stored bottom-up with rows
 // padded to 4 bytes, in a heap block of exactly that size so that the
@@ -49,22 +29,6 @@ Picture MakePicture(const std::vector<std::string>& rows)
         for (std::int32_t x = 0; x < p.width; ++x)
             PutPixel(&p.bits[std::size_t(p.height - 1 - y) * p.rowSize + 3 * x], rows[y][x]);
     return p;
-}
-
-std::string Show(const std::vector<OutlineRow>& rows)
-{
-    std::string s;
-    for (const OutlineRow& r : rows)
-        s += "{y" + std::to_string(r.Y) + " [" + std::to_string(r.X1) + "," + std::to_string(r.X2) + ")} ";
-    return s.empty() ? "nothing" : s;
-}
-
-std::string ShowRows(const std::vector<std::string>& rows)
-{
-    std::string s;
-    for (const std::string& row : rows)
-        s += row + "/";
-    return s;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "DibImage.h"
+#include "RowPictures.h"
 #include "WindowOutline.h"
 #include "WindowRegion.h"
 
@@ -45,38 +46,14 @@ std::vector<OutlineRow> Spans(HRGN region)
     return spans;
 }
 
-std::string Show(const std::vector<OutlineRow>& rows)
-{
-    std::string s;
-    for (const OutlineRow& r : rows)
-        s += "{y" + std::to_string(r.Y) + " [" + std::to_string(r.X1) + "," + std::to_string(r.X2) + ")} ";
-    return s.empty() ? "nothing" : s;
-}
-
-// A 24-bit picture from its rows, top row first: K the key colour, A another
-// colour, 1 2 3 the colours one step from the key.
+// A 24-bit picture from its rows, top row first (see RowPictures.h).
 void FillPicture(TDibImage& dib, const std::vector<std::string>& rows)
 {
     const int height = int(rows.size()), width = int(rows[0].size());
     ASSERT_TRUE(dib.SetSize(width, height, 24));
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = dib.GetBits() + std::size_t(height - 1 - y) * dib.GetBytesPerLine() + 3 * x;
-            const char* bgr = rows[y][x] == 'K'   ? "\xFF\x00\xFF"
-                              : rows[y][x] == '1' ? "\xFE\x00\xFF" // RGB(255, 0, 254)
-                              : rows[y][x] == '2' ? "\xFF\x00\xFE" // RGB(254, 0, 255)
-                              : rows[y][x] == '3' ? "\xFF\x01\xFF" // RGB(255, 1, 255)
-                                                  : "\x20\x60\xA0";
-            std::memcpy(p, bgr, 3);
-        }
-}
-
-std::string ShowRows(const std::vector<std::string>& rows)
-{
-    std::string s;
-    for (const std::string& row : rows)
-        s += row + "/";
-    return s;
+        for (int x = 0; x < width; ++x)
+            PutPixel(dib.GetBits() + std::size_t(height - 1 - y) * dib.GetBytesPerLine() + 3 * x, rows[y][x]);
 }
 
 } // namespace
