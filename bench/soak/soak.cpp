@@ -10,6 +10,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,22 +27,10 @@ const wchar_t* const kStems[] = {L"DVD", L"Video", L"DVDCreater", L"Audio"};
 const wchar_t* const kPictures[] = {L"dvdripper_features.bmp", L"videoconverter_features.bmp",
                                     L"dvdcreator_features.bmp", L"audioconverter_features.bmp"};
 
-// The pixel (10, 10) of a 24-bit bottom-up BMP file.
+// The pixel (10, 10) of a features picture.
 COLORREF ProbePixel(const std::wstring& path)
 {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return CLR_INVALID;
-    std::vector<BYTE> d(GetFileSize(f, nullptr));
-    DWORD got = 0;
-    ReadFile(f, d.data(), static_cast<DWORD>(d.size()), &got, nullptr);
-    CloseHandle(f);
-    if (got < 54 || d[28] != 24)
-        return CLR_INVALID;
-    auto u32 = [&](std::size_t at) { return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24; };
-    std::size_t stride = (static_cast<std::size_t>(u32(18)) * 3 + 3) / 4 * 4;
-    std::size_t at = u32(10) + (static_cast<std::size_t>(u32(22)) - 11) * stride + 30;
-    return at + 3 <= d.size() ? RGB(d[at + 2], d[at + 1], d[at]) : CLR_INVALID;
+    return BmpFilePixel(path, 10, 10);
 }
 
 // Under Wine 8 the GDI and user object counts and the handle count of a
@@ -77,18 +66,8 @@ void Print(const char* when, const Figures& f)
 
 std::size_t LogLines(const std::wstring& path)
 {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return 0;
-    std::size_t lines = 0;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        for (DWORD i = 0; i < got; ++i)
-            lines += chunk[i] == '\n';
-    CloseHandle(f);
-    return lines;
+    std::string log = ReadFileBytes(path);
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
 }
 
 // One pointer move onto a tool button, then wait until the launcher has

@@ -19,6 +19,52 @@ bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit)
     return cond();
 }
 
+std::string ReadFileBytes(const std::wstring& path)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(f);
+    return bytes;
+}
+
+std::wstring FromUtf8(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+COLORREF BmpFilePixel(const std::wstring& path, int x, int y)
+{
+    std::string d = ReadFileBytes(path);
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 3])) << 24;
+    };
+    if (d.size() < 54 || d[28] != 24)
+        return CLR_INVALID;
+    std::uint32_t offset = u32(10);
+    auto width = static_cast<std::int32_t>(u32(18)), height = static_cast<std::int32_t>(u32(22));
+    std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    std::size_t row = height > 0 ? static_cast<std::size_t>(height - 1 - y) : static_cast<std::size_t>(y);
+    std::size_t at = offset + row * stride + static_cast<std::size_t>(x) * 3;
+    if (at + 3 > d.size())
+        return CLR_INVALID;
+    auto byte = [&](std::size_t i) { return static_cast<BYTE>(d[i]); };
+    return RGB(byte(at + 2), byte(at + 1), byte(at));
+}
+
 std::wstring HostPath(const char* posixPath)
 {
     std::wstring out = L"Z:";

@@ -85,6 +85,15 @@ void Settle(std::chrono::milliseconds time = 300ms);
 
 COLORREF ScreenPixel(POINT screen);
 
+// A whole file, opened so that a program writing it may go on; empty when it
+// cannot be opened.
+std::string ReadFileBytes(const std::wstring& path);
+std::wstring FromUtf8(const std::string& text);
+
+// The colour of a pixel of a 24-bit BMP file, counted from its top-left
+// corner; CLR_INVALID for another file.
+COLORREF BmpFilePixel(const std::wstring& path, int x, int y);
+
 // The Windows path of a file of the build tree given as a POSIX path.
 std::wstring HostPath(const char* posixPath);
 

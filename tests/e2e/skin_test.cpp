@@ -34,20 +34,6 @@ struct Picture {
     COLORREF At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-std::string ReadBytes(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    bytes.resize(GetFileSize(h, nullptr));
-    DWORD got = 0;
-    ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(h);
-    bytes.resize(got);
-    return bytes;
-}
-
 std::wstring SourcePath(const std::wstring& relative)
 {
     const char* dir = std::getenv("ZEN_SOURCE_DIR");
@@ -58,7 +44,7 @@ std::wstring SourcePath(const std::wstring& relative)
 // form's faces are. Anything else leaves the picture empty.
 Picture ReadBmp(const std::wstring& path)
 {
-    std::string d = ReadBytes(path);
+    std::string d = ReadFileBytes(path);
     auto u32 = [&](std::size_t at) {
         std::uint32_t v = 0;
         for (int i = 3; i >= 0; --i)
@@ -84,7 +70,7 @@ Picture ReadBmp(const std::wstring& path)
 
 Picture ReadPng(const std::wstring& path)
 {
-    std::string d = ReadBytes(path);
+    std::string d = ReadFileBytes(path);
     TPNGObject png;
     png.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(d.data()), d.size());
     Picture p(png.Width(), png.Height(), 0);

@@ -35,30 +35,6 @@ const wchar_t* const kToolStems[] = {L"DVD", L"Video", L"DVDCreater", L"Audio"};
 
 using Record = std::vector<std::wstring>; // command line, then the arguments
 
-std::string ReadAll(const std::wstring& path)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return {};
-    std::string bytes;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        bytes.append(chunk, got);
-    CloseHandle(f);
-    return bytes;
-}
-
-std::wstring FromUtf8(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(n > 0 ? n : 0, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
 {
     std::vector<std::wstring> parts;
@@ -74,7 +50,7 @@ std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
 std::vector<Record> Records(const std::wstring& tool)
 {
     std::vector<Record> out;
-    for (const std::wstring& line : Split(FromUtf8(ReadAll(tool + L".log")), L'\n'))
+    for (const std::wstring& line : Split(FromUtf8(ReadFileBytes(tool + L".log")), L'\n'))
         if (!line.empty())
             out.push_back(Split(line, L'\t'));
     return out;
@@ -140,29 +116,6 @@ void RemoveFile(const std::wstring& path)
             break;
         Sleep(50);
     }
-}
-
-// The colour of a pixel of a 24-bit BMP file, counted from its top-left corner.
-COLORREF BmpPixel(const std::wstring& path, int x, int y)
-{
-    std::string d = ReadAll(path);
-    auto u32 = [&](std::size_t at) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 8 |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 16 |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 3])) << 24;
-    };
-    if (d.size() < 54 || d[28] != 24)
-        return CLR_INVALID;
-    std::uint32_t offset = u32(10);
-    auto width = static_cast<std::int32_t>(u32(18)), height = static_cast<std::int32_t>(u32(22));
-    std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    std::size_t row = height > 0 ? static_cast<std::size_t>(height - 1 - y) : static_cast<std::size_t>(y);
-    std::size_t at = offset + row * stride + static_cast<std::size_t>(x) * 3;
-    if (at + 3 > d.size())
-        return CLR_INVALID;
-    auto byte = [&](std::size_t i) { return static_cast<BYTE>(d[i]); };
-    return RGB(byte(at + 2), byte(at + 1), byte(at));
 }
 
 class Tools : public ::testing::Test {
@@ -339,8 +292,8 @@ TEST_F(Tools, ThePictureStartsTheToolWhosePictureItShows)
     std::wstring video = StandIn(L"Stand In\\video.exe");
     SetExePath(kDVD, ripper);
     SetExePath(kVideoTool, video);
-    COLORREF ripperPixel = BmpPixel(stage.Path(L"Skin\\dvdripper_features.bmp"), 10, 10);
-    COLORREF videoPixel = BmpPixel(stage.Path(L"Skin\\videoconverter_features.bmp"), 10, 10);
+    COLORREF ripperPixel = BmpFilePixel(stage.Path(L"Skin\\dvdripper_features.bmp"), 10, 10);
+    COLORREF videoPixel = BmpFilePixel(stage.Path(L"Skin\\videoconverter_features.bmp"), 10, 10);
     ASSERT_NE(ripperPixel, videoPixel) << "the two pictures must differ at the probe";
     HWND form = Start();
     ASSERT_TRUE(form);
@@ -369,7 +322,7 @@ TEST_F(Tools, AFeaturesPictureThatDoesNotLoadShowsABoxAndKeepsTheShownTool)
     SetExePath(kDVD, ripper);
     stage.Remove(L"Skin\\dvdcreator_features.bmp");
     stage.WriteFile(L"Skin\\audioconverter_features.bmp", "GIF89a: not a Windows bitmap");
-    COLORREF ripperPixel = BmpPixel(stage.Path(L"Skin\\dvdripper_features.bmp"), 10, 10);
+    COLORREF ripperPixel = BmpFilePixel(stage.Path(L"Skin\\dvdripper_features.bmp"), 10, 10);
     HWND form = Start();
     ASSERT_TRUE(form);
 

@@ -2,26 +2,15 @@
 // One line per start, appended to "<its own path>.log" in UTF-8: the whole
 // command line, then each argument as the system splits it, tab-separated
 // (a tab cannot occur in a path).
+#include "TestSupport.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <string>
 
-namespace {
-
-std::string Utf8(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                            nullptr);
-    return out;
-}
-
-} // namespace
+using testsupport::Utf8;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

@@ -235,23 +235,18 @@ void ConvertRow(const std::uint8_t* src, std::uint8_t* out, std::int64_t width, 
         break;
     }
     case 16:
+    case 32: {
+        const bool wide = l.bitCount == 32;
         for (std::int64_t x = 0; x < width; ++x) {
-            std::uint32_t px = U16(src + x * 2);
+            std::uint32_t px = wide ? U32(src + x * 4) : U16(src + x * 2);
             out[x * 3] = ch[2].From(px);
             out[x * 3 + 1] = ch[1].From(px);
             out[x * 3 + 2] = ch[0].From(px);
         }
         break;
+    }
     case 24:
         std::memcpy(out, src, static_cast<std::size_t>(width) * 3);
-        break;
-    case 32:
-        for (std::int64_t x = 0; x < width; ++x) {
-            std::uint32_t px = U32(src + x * 4);
-            out[x * 3] = ch[2].From(px);
-            out[x * 3 + 1] = ch[1].From(px);
-            out[x * 3 + 2] = ch[0].From(px);
-        }
         break;
     }
 }
