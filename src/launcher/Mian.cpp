@@ -21,7 +21,7 @@ namespace {
 // skin file.
 std::string AppFolder()
 {
-    return ExtractFilePath(Application->ExeName());
+    return ExtractFilePath(Application->ExeName(), IsAnsiLeadByte);
 }
 
 constexpr const char* kDVDRipperFeatures = "dvdripper_features.bmp";
@@ -182,14 +182,16 @@ void TFrmMain::FormMouseLeave(TObject*)
 
 void TFrmMain::LoadBackground()
 {
-    TPNGObject png;
-    png.LoadFromFile(AppFolder() + "Skin\\MainBack.PNG");
-    FBackground = std::make_unique<TDibImage>();
-    FBackground->SetSize(png.Width(), png.Height(), 24);
-    // Both hold bottom-up 24-bit rows padded to 4 bytes: one block copy.
-    std::size_t bytes = std::min<std::size_t>(FBackground->GetImageSize(), png.PixelBytes());
-    if (bytes && FBackground->GetBits())
-        std::memcpy(FBackground->GetBits(), png.Pixels(), bytes);
+    {
+        TPNGObject png;
+        png.LoadFromFile(AppFolder() + "Skin\\MainBack.PNG");
+        FBackground = std::make_unique<TDibImage>();
+        FBackground->SetSize(png.Width(), png.Height(), 24);
+        // Both hold bottom-up 24-bit rows padded to 4 bytes: one block copy.
+        std::size_t bytes = std::min<std::size_t>(FBackground->GetImageSize(), png.PixelBytes());
+        if (bytes && FBackground->GetBits())
+            std::memcpy(FBackground->GetBits(), png.Pixels(), bytes);
+    } // the decoded PNG is released here, before the outline is built
     HRGN region = BuildWindowRegion(FBackground->GetBitmapInfo(), FBackground->GetBits(),
                                     FBackground->GetBytesPerLine());
     // After SetWindowRgn succeeds the system owns the region.

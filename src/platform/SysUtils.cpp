@@ -41,6 +41,18 @@ std::string FileOpenErrorText(std::string_view path, std::string_view systemText
     return FormatText(SFOpenError, {path, TrimSystemErrorText(systemText)});
 }
 
+namespace {
+
+// Where the character after the one at i begins: a lead byte of a
+// double-byte code page takes its trail byte along.
+std::size_t NextCharacter(std::string_view text, std::size_t i, bool (*isLeadByte)(unsigned char))
+{
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    return (isLeadByte && isLeadByte(c) && i + 1 < text.size()) ? i + 2 : i + 1;
+}
+
+} // namespace
+
 std::string ErrorBoxText(std::string_view message, bool (*isLeadByte)(unsigned char))
 {
     std::string out(message);
@@ -48,21 +60,21 @@ std::string ErrorBoxText(std::string_view message, bool (*isLeadByte)(unsigned c
         return out;
     // Find the start of the last character: with a double-byte code page the
     // last byte may be the trail byte of a pair.
-    std::size_t i = 0, last = 0;
-    while (i < message.size()) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < message.size(); i = NextCharacter(message, i, isLeadByte))
         last = i;
-        unsigned char c = static_cast<unsigned char>(message[i]);
-        i += (isLeadByte && isLeadByte(c) && i + 1 < message.size()) ? 2 : 1;
-    }
     if (static_cast<unsigned char>(message[last]) > '.')
         out += '.';
     return out;
 }
 
-std::string ExtractFilePath(std::string_view path)
+std::string ExtractFilePath(std::string_view path, bool (*isLeadByte)(unsigned char))
 {
-    std::size_t pos = path.find_last_of("\\:");
-    return pos == std::string_view::npos ? std::string() : std::string(path.substr(0, pos + 1));
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < path.size(); i = NextCharacter(path, i, isLeadByte))
+        if (path[i] == '\\' || path[i] == ':')
+            end = i + 1;
+    return std::string(path.substr(0, end));
 }
 
 std::wstring ExtractFilePath(std::wstring_view path)

@@ -47,6 +47,18 @@ inline constexpr std::string_view SInvalidRegType = "Invalid data type for '%s'"
 inline constexpr std::string_view SRegGetDataFailed = "Failed to get data for '%s'";
 inline constexpr std::string_view SOutOfMemory = "Out of memory";
 
+// Bytes in one row of a 24-bit picture: 3 bytes a pixel, padded to a multiple
+// of 4. Counted in 64 bits so that no width wraps.
+constexpr std::uint64_t RowBytes24(std::uint64_t width)
+{
+    return (width * 3 + 3) & ~std::uint64_t{3};
+}
+
+// The largest picture the program decodes, counted as 24-bit rows: 256 MiB
+// (about 9,000 x 9,000 pixels) leaves a 32-bit process room to spare. A larger
+// picture is refused with "Out of memory" before anything is allocated for it.
+inline constexpr std::uint64_t MaxPictureBytes = std::uint64_t{256} << 20;
+
 // Replaces each "%s" of fmt, in order, with the next argument.
 std::string FormatText(std::string_view fmt, std::initializer_list<std::string_view> args);
 
@@ -64,8 +76,10 @@ std::string FileOpenErrorText(std::string_view path, std::string_view systemText
 std::string ErrorBoxText(std::string_view message, bool (*isLeadByte)(unsigned char) = nullptr);
 
 // The folder of a path: everything up to and including its last backslash or
-// colon; empty when it has neither.
-std::string ExtractFilePath(std::string_view path);
+// colon; empty when it has neither. The 8-bit path is walked by characters:
+// in a double-byte ANSI code page (isLeadByte) the trail byte of a pair may be
+// 0x5C, which is then no backslash.
+std::string ExtractFilePath(std::string_view path, bool (*isLeadByte)(unsigned char) = nullptr);
 std::wstring ExtractFilePath(std::wstring_view path);
 
 // Reads a whole file, opened for reading with others allowed to read but not

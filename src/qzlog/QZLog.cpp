@@ -17,9 +17,10 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows texts are UTF-16");
 
 namespace {
 
-// Larger files are refused: a Sys.dat is a few hundred bytes, and the cap keeps
-// a wrong path from pulling a huge file into the caller's process.
-constexpr LONGLONG kMaxFileSize = 16 * 1024 * 1024;
+// Larger files open as an empty configuration: a Sys.dat is a few hundred
+// bytes, and the cap keeps a wrong or hostile file from costing the caller
+// seconds and hundreds of megabytes before its window shows.
+constexpr LONGLONG kMaxFileSize = 1024 * 1024;
 
 struct FileHandle {
     HANDLE h;

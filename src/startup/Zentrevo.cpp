@@ -36,7 +36,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     TApplication application; // the application object and its window
 
     try {
-        AppPath = FromAnsi(ExtractFilePath(application.ExeName()));
+        AppPath = FromAnsi(ExtractFilePath(application.ExeName(), IsAnsiLeadByte));
         InitGlobalConfig(0, 0, 0, 0);
         ConfigHandle = ConfigFileInit((AppPath + L"Sys.dat").c_str());
         ProductFullName = AnsiRoundTrip(ConfigGetStrPtr(ConfigHandle, L"System.FullName"));

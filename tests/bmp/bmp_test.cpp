@@ -740,13 +740,55 @@ TEST(Bmp, AbsurdSizesAreRefusedBeforeAllocating)
             s.compression = 1, s.pixels = {0, 1};
         EXPECT_EQ(StatusOf(MakeBmp(s)), BmpStatus::BadDimensions) << c.name;
     }
-    // The cap is inclusive: a 2 x 2 picture needs 16 bytes.
+    // The caller's limit is inclusive: a 2 x 2 picture needs 16 bytes. Beyond
+    // it the picture is too large for memory, not invalid.
     Spec small;
     small.width = 2;
     small.height = 2;
     small.pixels = PackRows(24, {{0, 0}, {0, 0}});
     EXPECT_EQ(StatusOf(MakeBmp(small), nullptr, 16), BmpStatus::Ok);
-    EXPECT_EQ(StatusOf(MakeBmp(small), nullptr, 15), BmpStatus::BadDimensions);
+    EXPECT_EQ(StatusOf(MakeBmp(small), nullptr, 15), BmpStatus::OutOfMemory);
+}
+
+TEST(Bmp, PicturesBeyondTheProgramsLimitAreOutOfMemory)
+{
+    // Small files that would decode to hundreds of megabytes: the program's
+    // loads refuse them with "Out of memory" before allocating. Only the
+    // headers are written: the size is judged before the pixels are read.
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        std::uint16_t bitCount;
+        std::uint32_t compression;
+    } cases[] = {
+        {"1-bit 90000000 x 2, rows wider than 2^31 bits", 90000000, 2, 1, 0},
+        {"RLE8 20000 x 20000", 20000, 20000, 8, 1},
+        {"24-bit 9459 x 9459, one row over the limit", 9459, 9459, 24, 0},
+    };
+    for (const auto& c : cases) {
+        Spec s;
+        s.width = c.width;
+        s.height = c.height;
+        s.bitCount = c.bitCount;
+        s.compression = c.compression;
+        if (c.bitCount <= 8)
+            s.palette = PaletteOf({Black, White});
+        if (c.compression == 1)
+            s.pixels = {0, 1};
+        const Bytes file = MakeBmp(s);
+        EXPECT_EQ(StatusOf(file, nullptr, MaxPictureBytes), BmpStatus::OutOfMemory) << c.name;
+        try {
+            DecodeBmp(file.data(), file.size());
+            ADD_FAILURE() << c.name << ": decoded";
+        } catch (const EOutOfMemory& e) {
+            EXPECT_EQ(e.Message(), SOutOfMemory) << c.name;
+        }
+    }
+    // 9458 x 9458 is just within: judged by size alone it goes on to the
+    // pixels, which this file does not hold.
+    Spec within;
+    within.width = within.height = 9458;
+    EXPECT_EQ(StatusOf(MakeBmp(within), nullptr, MaxPictureBytes), BmpStatus::Truncated);
 }
 
 // ---- RLE -------------------------------------------------------------------

@@ -43,6 +43,23 @@ TEST(SysUtils, ExtractFilePathKeepsTheSeparator)
     EXPECT_EQ(ExtractFilePath(std::string_view("C:Zentrevo.exe")), "C:");
     EXPECT_EQ(ExtractFilePath(std::string_view("Zentrevo.exe")), "");
     EXPECT_EQ(ExtractFilePath(std::wstring_view(L"D:\\x\\y\\")), L"D:\\x\\y\\");
+
+    // In a double-byte code page 0x95 0x5C is one character whose trail byte
+    // is no backslash: a program named with it keeps its whole name.
+    auto lead = [](unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); };
+    struct Case {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\Apps\\\x95\x5C.exe", "C:\\Apps\\"},
+        {"C:\\\x95\x5C\\Zentrevo.exe", "C:\\\x95\x5C\\"},
+        {"\x95\x5C\x95\x5C", ""},
+        {"C:\\x\x95", "C:\\"}, // a lead byte at the very end stands alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExtractFilePath(std::string_view(c.path), lead), c.folder) << c.path;
+    // Without a lead-byte table the trail byte counts as a backslash.
+    EXPECT_EQ(ExtractFilePath(std::string_view("C:\\Apps\\\x95\x5C.exe")), "C:\\Apps\\\x95\x5C");
 }
 
 TEST(SysUtils, ReadWholeFileOfAMissingFileRaisesTheOpenError)

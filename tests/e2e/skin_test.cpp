@@ -6,6 +6,7 @@
 #include "PngImage.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -511,4 +512,102 @@ TEST_F(Skin, ABackgroundThatIsNotAPngShowsTheReadersMessage)
     ASSERT_TRUE(form);
     EXPECT_FALSE(HasOutline(form));
     EXPECT_TRUE(Shows(form, StartLook(nullptr), kWhole)) << "every face loaded, no background";
+}
+
+namespace {
+
+void PutBE32(std::string& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>(v >> shift);
+}
+
+void PutLE(std::string& out, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>(v >> (8 * i));
+}
+
+// A PNG whose header announces width x height 8-bit RGB and whose data is a
+// token: the size alone decides its fate.
+std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height)
+{
+    auto chunk = [](const char* type, const std::string& body) {
+        std::string c;
+        PutBE32(c, static_cast<std::uint32_t>(body.size()));
+        std::string typed = type + body;
+        c += typed;
+        PutBE32(c, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                                    static_cast<uInt>(typed.size()))));
+        return c;
+    };
+    std::string ihdr;
+    PutBE32(ihdr, width);
+    PutBE32(ihdr, height);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", std::string(4, '\0')) +
+           chunk("IEND", "");
+}
+
+// The headers of a BMP file with a black and white palette, and the few
+// pixel bytes given: enough for a reader to judge the size.
+std::string BmpHeaderOnly(std::int32_t width, std::int32_t height, int bitCount, int compression,
+                          const std::string& pixels)
+{
+    std::string info;
+    PutLE(info, 40, 4);
+    PutLE(info, static_cast<std::uint32_t>(width), 4);
+    PutLE(info, static_cast<std::uint32_t>(height), 4);
+    PutLE(info, 1, 2);
+    PutLE(info, static_cast<std::uint32_t>(bitCount), 2);
+    PutLE(info, static_cast<std::uint32_t>(compression), 4);
+    info += std::string(20, '\0');
+    info += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
+    std::string file = "BM";
+    PutLE(file, static_cast<std::uint32_t>(14 + info.size() + pixels.size()), 4);
+    PutLE(file, 0, 4);
+    PutLE(file, static_cast<std::uint32_t>(14 + info.size()), 4);
+    return file + info + pixels;
+}
+
+} // namespace
+
+TEST_F(Skin, PicturesTooLargeForMemoryAreRefusedWithTheOutOfMemoryBox)
+{
+    // Small files that would decode to gigabytes: each is refused before
+    // anything is allocated for it, with the usual box, and the launcher goes
+    // on. The 1-bit face's 24-bit rows would not even fit a signed 32-bit size.
+    struct Case {
+        const char* name;
+        const wchar_t* file;
+        std::string bytes;
+    } cases[] = {
+        {"20000 x 20000 background", L"Skin\\MainBack.PNG", PngHeaderOnly(20000, 20000)},
+        {"1-bit 90000000 x 2 hot face", L"Skin\\Buttons\\Close_on.bmp", BmpHeaderOnly(90000000, 2, 1, 0, "")},
+        {"RLE8 20000 x 20000 hot face", L"Skin\\Buttons\\Close_on.bmp",
+         BmpHeaderOnly(20000, 20000, 8, 1, std::string("\x02\x01\x00\x01", 4))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage broken;
+        broken.WriteSysDat(Stage::SysDat(L"Zentrevo Skin Suite", L"ZenSkin"));
+        broken.WriteFile(c.file, c.bytes);
+        app = std::make_unique<Launcher>(broken);
+        HWND box = app->WaitErrorBox();
+        ASSERT_TRUE(box) << "no error box";
+        EXPECT_EQ(BoxText(box), L"Out of memory.");
+        PressOk(box);
+        form = app->WaitMainWindowShown();
+        ASSERT_TRUE(form) << "the window is shown all the same";
+        EXPECT_FALSE(HasOutline(form));
+        // The pointer on the close button, whose hot face was refused.
+        Go(POINT{kButtons[kClose].left + 10, kButtons[kClose].top + 7});
+        Go(kOutside);
+        EXPECT_TRUE(app->Running());
+        EXPECT_FALSE(app->ErrorBox());
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        DWORD code = 1;
+        EXPECT_TRUE(app->WaitExit(code));
+        EXPECT_EQ(code, 0u);
+    }
 }

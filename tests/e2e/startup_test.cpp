@@ -51,37 +51,87 @@ TEST(Startup, ShowsTheLauncherUnderTheFullNameAndEndsWithExitCodeZero)
     EXPECT_FALSE(mutex) << "the mutex is gone with the program";
 }
 
+// The process that owns the foreground window.
+DWORD ForegroundPid()
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    return pid;
+}
+
+// Whether window a lies above window b among the top-level windows.
+bool Above(HWND a, HWND b)
+{
+    for (HWND w = GetWindow(b, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == a)
+            return true;
+    return false;
+}
+
 TEST(Startup, ASecondStartHandsOverToTheRunningInstance)
 {
-    Stage stage;
-    stage.WriteSysDat(Stage::SysDat(kFullName, kShortName));
-    Launcher first(stage);
-    HWND form = first.WaitMainWindowShown();
-    ASSERT_TRUE(form);
-    RECT before = ScreenRect(form);
+    enum class Then { Minimised, ErrorBoxOpen };
+    struct Case {
+        const char* name;
+        Then state;
+    } cases[] = {
+        {"minimised with its own button", Then::Minimised},
+        // The box disables the launcher window: what comes forward must be
+        // the box, which takes input, not the window behind it.
+        {"showing an error box", Then::ErrorBoxOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        stage.WriteSysDat(Stage::SysDat(kFullName, kShortName));
+        stage.Remove(L"Skin\\dvdcreator_features.bmp");
+        Launcher first(stage);
+        HWND form = first.WaitMainWindowShown();
+        ASSERT_TRUE(form);
+        RECT before = ScreenRect(form);
 
-    // Minimise it with its own button, as a person would.
-    Click(first.Button(646, 4), 10, 7);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(form); })) << "minimise did not hide the launcher";
-    ASSERT_TRUE(IsIconic(first.AppWindow()));
+        HWND box = nullptr;
+        if (c.state == Then::Minimised) {
+            // Minimise it with its own button, as a person would.
+            Click(first.Button(646, 4), 10, 7);
+            ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(form); }))
+                << "minimise did not hide the launcher";
+            ASSERT_TRUE(IsIconic(first.AppWindow()));
+        } else {
+            // The DVD creator's features picture is missing: pointing at its
+            // button shows the error box.
+            MoveTo(form, 360, 260);
+            box = first.WaitErrorBox(5s);
+            ASSERT_TRUE(box) << "no error box";
+            MoveTo(POINT{1, 1});
+            Settle();
+        }
 
-    Launcher second(stage);
-    DWORD code = 1;
-    ASSERT_TRUE(second.WaitExit(code)) << "the second start did not end";
-    EXPECT_EQ(code, 0u);
+        Launcher second(stage);
+        DWORD code = 1;
+        ASSERT_TRUE(second.WaitExit(code)) << "the second start did not end";
+        EXPECT_EQ(code, 0u);
 
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(form) && !IsIconic(first.AppWindow()); }))
-        << "the running instance was not restored";
-    RECT after = ScreenRect(form);
-    EXPECT_EQ(after.left, before.left);
-    EXPECT_EQ(after.top, before.top);
-    EXPECT_TRUE(WaitFor([&] {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(GetForegroundWindow(), &pid);
-        return pid == first.Pid();
-    })) << "the running instance is not in front";
-    EXPECT_TRUE(first.Running());
-    EXPECT_EQ(LauncherWindows(), 1) << "the second start showed no window of its own";
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(form) && !IsIconic(first.AppWindow()); }))
+            << "the running instance was not restored";
+        RECT after = ScreenRect(form);
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_TRUE(WaitFor([&] { return ForegroundPid() == first.Pid(); }))
+            << "the running instance is not in front";
+        EXPECT_TRUE(first.Running());
+        EXPECT_EQ(LauncherWindows(), 1) << "the second start showed no window of its own";
+
+        if (box) {
+            Settle();
+            EXPECT_EQ(GetForegroundWindow(), box) << "the box, not the disabled launcher, has the input";
+            EXPECT_TRUE(Above(box, form)) << "the box is hidden behind its launcher";
+            // Answered with a key, as a person in front of it would.
+            Tap(VK_RETURN);
+            EXPECT_TRUE(WaitFor([&] { return !first.ErrorBox(); }, 5s)) << "the box did not take the key";
+            EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(form) != FALSE; }, 5s));
+        }
+    }
 }
 
 TEST(Startup, AFullNameEqualToTheInitialTitleFindsItselfAndEnds)

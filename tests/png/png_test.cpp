@@ -578,7 +578,8 @@ TEST(PngDamaged, FilesNamedAfterTheirFaultGiveTheirError)
 TEST(PngDamaged, PicturesThatCannotFitInMemoryAreRefusedBeforeAllocating)
 {
     // 65535 x 65535 passes the side limit, but its 24-bit rows need about 12 GiB,
-    // more than 32 bits can count.
+    // more than 32 bits can count; smaller ones are still beyond the program's
+    // picture limit of 256 MiB.
     const struct {
         const char* name;
         Bytes ihdr;
@@ -586,6 +587,10 @@ TEST(PngDamaged, PicturesThatCannotFitInMemoryAreRefusedBeforeAllocating)
         {"rgb8_65535_square", Ihdr(65535, 65535, 8, 2)},
         {"rgba16_65535_square_interlaced", Ihdr(65535, 65535, 16, 6, 1)},
         {"grey1_65535_square", Ihdr(65535, 65535, 1, 0)}, // small inflated rows, large 24-bit output
+        // Within every side limit, but beyond the program's picture limit.
+        {"rgb8_20000_square", Ihdr(20000, 20000, 8, 2)},
+        {"rgb8_26500_x_27000", Ihdr(26500, 27000, 8, 2)},
+        {"rgb8_9459_square_one_row_over", Ihdr(9459, 9459, 8, 2)},
     };
     for (const auto& c : cases) {
         const Bytes file = Png({c.ihdr, Idat({0, 0, 0, 0}), Iend()});
@@ -601,7 +606,7 @@ TEST(PngDamaged, PicturesThatCannotFitInMemoryAreRefusedBeforeAllocating)
     }
     // One that would fit in memory but whose IDAT cannot possibly inflate to
     // its size is short of data, found without a gigabyte buffer.
-    const Bytes shortData = Png({Ihdr(20000, 20000, 8, 2), Idat({0, 0, 0, 0}), Iend()});
+    const Bytes shortData = Png({Ihdr(9458, 9458, 8, 2), Idat({0, 0, 0, 0}), Iend()});
     TPNGObject png;
     try {
         png.LoadFromMemory(shortData.data(), shortData.size());

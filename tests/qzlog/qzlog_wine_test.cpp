@@ -136,7 +136,7 @@ TEST_F(QZLog, ReadsValuesByDottedKey)
 TEST_F(QZLog, FilesThatCannotBeReadOpenEmpty)
 {
     std::string tooLarge = "[System]\r\nName=big\r\n";
-    tooLarge.resize(16 * 1024 * 1024 + 1, ' ');
+    tooLarge.resize(1024 * 1024 + 1, ' ');
     struct Case {
         const char* name;
         std::wstring path;
@@ -147,7 +147,7 @@ TEST_F(QZLog, FilesThatCannotBeReadOpenEmpty)
         {"empty file", Write(L"empty.dat", "")},
         {"binary file", Write(L"binary.dat", std::string("[System]\r\nName=x\r\n\0\x01\x02", 21))},
         {"UTF-16 without BOM", Write(L"u16.dat", std::string("N\0=\0x\0", 6))},
-        {"over 16 MiB", Write(L"big.dat", tooLarge)},
+        {"over 1 MiB", Write(L"big.dat", tooLarge)},
     };
     for (const auto& c : cases) {
         const std::uint32_t h = open_(c.path.c_str());
@@ -155,6 +155,12 @@ TEST_F(QZLog, FilesThatCannotBeReadOpenEmpty)
         EXPECT_EQ(Get(h, L"System.Name"), L"<null>") << c.name;
         EXPECT_EQ(destroy_(h), 1) << c.name;
     }
+    // The limit itself is still read.
+    std::string atLimit = tooLarge.substr(0, 1024 * 1024);
+    const std::uint32_t big = open_(Write(L"limit.dat", atLimit).c_str());
+    EXPECT_EQ(Get(big, L"System.Name"), L"big") << "a file of exactly 1 MiB";
+    EXPECT_EQ(destroy_(big), 1);
+
     const std::uint32_t h = open_(nullptr);
     EXPECT_NE(h, 0u) << "null file name";
     EXPECT_EQ(Get(h, L"System.Name"), L"<null>");

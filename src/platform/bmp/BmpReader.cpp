@@ -360,7 +360,6 @@ BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, BmpPicture& p
                        std::uint64_t maxOutputBytes)
 {
     picture = BmpPicture{};
-    maxOutputBytes = std::min(maxOutputBytes, BmpMaxOutputBytes);
     if (size == 0)
         return BmpStatus::Ok;
     if (size < FileHeaderSize)
@@ -369,8 +368,11 @@ BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, BmpPicture& p
         Layout l = ReadHeaders(data, size);
         // Width and height are below 2^32, so this product cannot wrap in 64 bits.
         std::uint64_t outStride = BmpRowBytes(static_cast<std::uint64_t>(l.width));
-        if (outStride * static_cast<std::uint64_t>(l.height) > maxOutputBytes)
+        const std::uint64_t outBytes = outStride * static_cast<std::uint64_t>(l.height);
+        if (outBytes > BmpMaxOutputBytes)
             Fail(BmpStatus::BadDimensions);
+        if (outBytes > maxOutputBytes)
+            Fail(BmpStatus::OutOfMemory);
         std::array<Channel, 3> channels{};
         if (l.bitCount == 16 || l.bitCount == 32)
             channels = MakeChannels(l);
@@ -415,6 +417,6 @@ void RaiseBmpError(BmpStatus status)
 BmpPicture DecodeBmp(const std::uint8_t* data, std::size_t size)
 {
     BmpPicture picture;
-    RaiseBmpError(TryDecodeBmp(data, size, picture));
+    RaiseBmpError(TryDecodeBmp(data, size, picture, MaxPictureBytes));
     return picture;
 }

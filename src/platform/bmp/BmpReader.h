@@ -41,27 +41,27 @@ enum class BmpStatus {
     BadPixelOffset,  // the pixels are said to start inside the headers
     BadPaletteIndex, // a pixel names a palette entry the file does not hold
     BadRle,          // an RLE code would write outside the picture, or RLE rows are top-down
-    OutOfMemory,     // the output could not be allocated
+    OutOfMemory,     // the output is beyond the caller's limit or could not be allocated
 };
 
-// 24-bit output larger than this is refused before anything is allocated: a
-// 32-bit process could never hold it.
+// 24-bit output larger than this cannot be addressed at all: it is refused as
+// not valid, before anything is allocated.
 inline constexpr std::uint64_t BmpMaxOutputBytes = 0x7FFFFFFF;
 
 // Bytes in one output row: ((width * 24 + 31) & ~31) / 8.
 std::uint64_t BmpRowBytes(std::uint64_t width);
 
 // Decodes data[0..size). Zero bytes give an empty picture and Ok. On failure
-// picture is left empty. Never reads outside the given bytes; refuses output
-// larger than maxOutputBytes (never more than BmpMaxOutputBytes) before
-// allocating it.
+// picture is left empty. Never reads outside the given bytes. Output beyond
+// BmpMaxOutputBytes is BadDimensions; output beyond maxOutputBytes, the
+// caller's memory limit, is OutOfMemory; both are found before allocating.
 BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, BmpPicture& picture,
                        std::uint64_t maxOutputBytes = BmpMaxOutputBytes);
 
-// The same, raising the platform's exception for a failure:
-// EReadError "Stream read error" for ShortHeader and Truncated,
-// EOutOfMemory "Out of memory" for OutOfMemory,
-// EInvalidGraphic "Bitmap image is not valid" for the rest.
+// The same with the program's picture limit, raising the platform's exception
+// for a failure: EReadError "Stream read error" for ShortHeader and Truncated,
+// EOutOfMemory "Out of memory" for OutOfMemory, EInvalidGraphic "Bitmap image
+// is not valid" for the rest.
 BmpPicture DecodeBmp(const std::uint8_t* data, std::size_t size);
 
 // Raises the exception that stands for a failed status; does nothing for Ok.

@@ -70,11 +70,15 @@ void TRzBmpButton::FacesChanged()
 
 const TBitmap* TRzBmpButton::CurrentFace() const
 {
-    if (!Enabled)
-        return bitmaps_.Disabled.Empty() ? nullptr : &bitmaps_.Disabled;
-    // Without a normal face the button shows no face in any state.
+    // No button of the launcher is ever disabled: without a Disabled face
+    // the normal face stands in, not a greyed rendering of it.
+    if (!Enabled && !bitmaps_.Disabled.Empty())
+        return &bitmaps_.Disabled;
+    // Without a normal face the button shows no face in any other state.
     if (bitmaps_.Up.Empty())
         return nullptr;
+    if (!Enabled)
+        return &bitmaps_.Up;
     if (Pressed() && !bitmaps_.Down.Empty())
         return &bitmaps_.Down;
     if (pointerOn_ && !Pressed() && !bitmaps_.Hot.Empty())

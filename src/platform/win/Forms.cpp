@@ -74,6 +74,13 @@ std::vector<std::uint8_t> ResourceBytes(HINSTANCE module, const std::string& nam
 
 HINSTANCE LayoutModule = nullptr;
 
+// The pointer's place on screen. The query fails on a locked or secure
+// desktop: the pointer is then on no window of ours.
+bool PointerPosition(POINT& pt)
+{
+    return GetCursorPos(&pt) != FALSE;
+}
+
 } // namespace
 
 // Design-time pictures named in a layout are resources of the program.
@@ -430,7 +437,8 @@ void TForm::TrackLeave()
 HWND TForm::WindowUnderPointer() const
 {
     POINT pt;
-    GetCursorPos(&pt);
+    if (!PointerPosition(pt))
+        return nullptr;
     if (IsWindowEnabled(handle_))
         return WindowFromPoint(pt);
     // While a modal box has disabled the form, the system names no window of
@@ -452,8 +460,7 @@ HWND TForm::WindowUnderPointer() const
 bool TForm::PointerOnSurface() const
 {
     POINT pt;
-    GetCursorPos(&pt);
-    if (WindowUnderPointer() != handle_)
+    if (!PointerPosition(pt) || WindowUnderPointer() != handle_)
         return false;
     ScreenToClient(handle_, &pt);
     return !GraphicControlAt(pt);
@@ -508,9 +515,11 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
     case WM_SETCURSOR:
         if (LOWORD(lp) == HTCLIENT) {
             POINT pt;
-            GetCursorPos(&pt);
-            ScreenToClient(handle_, &pt);
-            TGraphicControl* g = GraphicControlAt(pt);
+            TGraphicControl* g = nullptr;
+            if (PointerPosition(pt)) {
+                ScreenToClient(handle_, &pt);
+                g = GraphicControlAt(pt);
+            }
             SetCursor(CursorFor(g ? g->Cursor : TCursor::crDefault));
             return TRUE;
         }
@@ -560,8 +569,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
             return 0;
         }
         POINT pt;
-        GetCursorPos(&pt);
-        HWND under = WindowUnderPointer();
+        HWND under = PointerPosition(pt) ? WindowUnderPointer() : nullptr;
         const TControl* now = nullptr;
         if (under && GetParent(under) == handle_)
             for (auto& c : components_)
@@ -631,7 +639,7 @@ namespace {
 // the first character in lower case.
 std::string InitialTitle(const std::string& exePath)
 {
-    std::string name = exePath.substr(ExtractFilePath(std::string_view(exePath)).size());
+    std::string name = exePath.substr(ExtractFilePath(exePath, IsAnsiLeadByte).size());
     name = name.substr(0, name.find('.'));
     if (name.size() > 1) {
         std::size_t first = CharNextA(name.c_str()) - name.c_str();
@@ -647,12 +655,11 @@ TApplication::TApplication() : instance_(GetModuleHandleA(nullptr))
     Application = this;
     // The design-time JPEG picture is decoded by the system's OLE picture loader.
     OleInitialize(nullptr);
-    RegisterWindowClass("TApplication", WndProc, 0);
+    RegisterWindowClass("TApplication", StdWndProc, 0);
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     handle_ = CreateWindowExA(0, "TApplication", InitialTitle(ExeName()).c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, cx / 2,
-                              cy / 2, 0, 0, nullptr, nullptr, instance_, nullptr);
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+                              cy / 2, 0, 0, nullptr, nullptr, instance_, this);
 }
 
 TApplication::~TApplication()
@@ -757,8 +764,26 @@ void TApplication::Restore()
     for (HWND hwnd : hiddenByMinimize_)
         ShowWindow(hwnd, SW_SHOWNA);
     hiddenByMinimize_.clear();
-    if (mainForm_)
-        SetForegroundWindow(mainForm_->Handle());
+    BringInputWindowForward();
+}
+
+HWND TApplication::InputWindow() const
+{
+    // A modal box disables the window that owns it: the box, the last active
+    // popup of its owner (the main form, or the application window when no
+    // form was active), is what can take input then.
+    auto takesInput = [](HWND w) { return w && IsWindowVisible(w) && IsWindowEnabled(w); };
+    HWND form = mainForm_ ? mainForm_->Handle() : nullptr;
+    for (HWND owner : {form, handle_})
+        if (HWND popup = owner ? GetLastActivePopup(owner) : nullptr; popup != owner && takesInput(popup))
+            return popup;
+    return takesInput(form) ? form : nullptr;
+}
+
+void TApplication::BringInputWindowForward()
+{
+    if (HWND target = InputWindow())
+        SetForegroundWindow(target);
 }
 
 void TApplication::DestroyForms()
@@ -791,47 +816,48 @@ void TApplication::ShowException(const std::string& message)
     MessageBoxA(owner, ErrorBoxText(message, IsAnsiLeadByte).c_str(), Title().c_str(), MB_OK | MB_ICONERROR);
 }
 
-LRESULT CALLBACK TApplication::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+LRESULT CALLBACK TApplication::StdWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
-    auto* self = reinterpret_cast<TApplication*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProcA(hwnd, msg, wp, lp);
+    return RouteMessage<TApplication>(hwnd, msg, wp, lp);
+}
+
+LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
     switch (msg) {
     case WM_SYSCOMMAND:
         switch (wp & 0xFFF0) {
         case SC_MINIMIZE:
-            self->Minimize();
+            Minimize();
             return 0;
         case SC_RESTORE:
-            if (self->minimized_) {
-                self->Restore();
+            if (minimized_) {
+                Restore();
                 return 0;
             }
             break;
         case SC_CLOSE:
-            if (self->mainForm_)
-                self->mainForm_->Close();
+            if (mainForm_)
+                mainForm_->Close();
             return 0;
         }
         break;
     case WM_SIZE:
         // Restored from outside, e.g. by another start of the program.
-        if (wp == SIZE_RESTORED && self->minimized_)
-            self->Restore();
+        if (wp == SIZE_RESTORED && minimized_)
+            Restore();
         break;
     case WM_ACTIVATE:
         // Activation of the application window passes to its main window.
-        if (LOWORD(wp) != WA_INACTIVE && self->mainForm_ && IsWindowVisible(self->mainForm_->Handle()))
-            PostMessageA(hwnd, WM_ACTIVATE_MAIN_FORM, 0, 0);
+        if (LOWORD(wp) != WA_INACTIVE && mainForm_ && IsWindowVisible(mainForm_->Handle()))
+            PostMessageA(handle_, WM_ACTIVATE_MAIN_FORM, 0, 0);
         break;
     case WM_ACTIVATE_MAIN_FORM:
-        if (self->mainForm_ && IsWindowVisible(self->mainForm_->Handle()))
-            SetForegroundWindow(self->mainForm_->Handle());
+        BringInputWindowForward();
         return 0;
     case WM_CLOSE:
-        if (self->mainForm_)
-            self->mainForm_->Close();
+        if (mainForm_)
+            mainForm_->Close();
         return 0;
     }
-    return DefWindowProcA(hwnd, msg, wp, lp);
+    return DefWindowProcA(handle_, msg, wp, lp);
 }

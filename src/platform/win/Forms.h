@@ -216,8 +216,15 @@ public:
     void ShowException(const std::string& message);
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    // Through the same guarded procedure as every window of ours.
+    static LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+    template <class T> friend LRESULT RouteMessage(HWND, UINT, WPARAM, LPARAM);
     bool IsKeyForForm(MSG& msg);
+    // The window of ours that can take input: an open modal box, else the
+    // main form; null when neither is shown and enabled.
+    HWND InputWindow() const;
+    void BringInputWindowForward();
 
     HINSTANCE instance_;
     HWND handle_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Graphics.h"
 
+#include "AnsiText.h"
 #include "BmpReader.h"
 #include "SysUtils.h"
 
@@ -109,6 +110,8 @@ TPixels TJPEGImage::Decode(const std::uint8_t* data, std::size_t size) const
     out.Height = MulDiv(hmHeight, 96, 2540);
     if (out.Empty())
         return {};
+    if (RowBytes24(std::uint32_t(out.Width)) * std::uint32_t(out.Height) > MaxPictureBytes)
+        throw EOutOfMemory(std::string(SOutOfMemory));
 
     BITMAPINFOHEADER bih = Header24(out.Width, out.Height);
     void* bits = nullptr;
@@ -129,11 +132,11 @@ TPixels TJPEGImage::Decode(const std::uint8_t* data, std::size_t size) const
 
 std::string PictureExtension(const std::string& path)
 {
-    std::size_t name = path.find_last_of("\\:/");
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (name != std::string::npos && dot < name))
-        return {};
-    return path.substr(dot + 1);
+    // '/' and '.' are never the trail byte of a double-byte character, '\\' may be.
+    std::string name = path.substr(ExtractFilePath(path, IsAnsiLeadByte).size());
+    name = name.substr(name.find_last_of('/') + 1);
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
 void TPicture::LoadFromFile(const std::string& path)

@@ -6,6 +6,8 @@
 // each row padded to a multiple of 4 bytes, so GDI can draw it directly.
 #pragma once
 
+#include "SysUtils.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -22,13 +24,15 @@ struct TPixels {
     int Height = 0;
     std::vector<std::uint8_t> Bits;
 
-    int BytesPerLine() const { return ((Width * 24 + 31) & ~31) / 8; }
+    // Counted without wrapping: the readers refuse any picture whose rows
+    // could not be addressed, and the picture limit keeps a row far below 2 GiB.
+    std::size_t BytesPerLine() const { return static_cast<std::size_t>(RowBytes24(std::uint32_t(Width))); }
     bool Empty() const { return Width <= 0 || Height <= 0; }
     // Colour of the pixel at (x, y), y counted from the top.
     COLORREF At(int x, int y) const
     {
-        const std::uint8_t* p =
-            Bits.data() + static_cast<std::size_t>(Height - 1 - y) * BytesPerLine() + 3 * x;
+        const std::uint8_t* p = Bits.data() + static_cast<std::size_t>(Height - 1 - y) * BytesPerLine() +
+                                3 * static_cast<std::size_t>(x);
         return RGB(p[2], p[1], p[0]);
     }
 };
