@@ -22,7 +22,7 @@ function(zen_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "ZEN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZEN_CORPUS_DIR=${CMAKE_SOURCE_DIR}/../shared/corpus")
+    ENVIRONMENT "ZEN_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZEN_CORPUS_DIR=${CMAKE_SOURCE_DIR}/tests/data")
   if(WIN32)
     # Every Wine test shares the build tree's prefix, made once by the
     # wineprefix fixture (tests/CMakeLists.txt).

@@ -241,10 +241,21 @@ Spec Rle4()
     return s;
 }
 
+// The BMP Suite copy in tests/data.
 std::string CorpusDir()
 {
     const char* dir = std::getenv("ZEN_CORPUS_DIR");
     return dir ? std::string(dir) + "/bmpsuite/" : std::string();
+}
+
+// A test that needs the suite fails without it rather than being skipped.
+testing::AssertionResult CorpusFound()
+{
+    if (!std::getenv("ZEN_CORPUS_DIR"))
+        return testing::AssertionFailure() << "ZEN_CORPUS_DIR not set (ctest sets it to tests/data)";
+    if (!std::filesystem::is_directory(CorpusDir()))
+        return testing::AssertionFailure() << "no BMP Suite in " << CorpusDir();
+    return testing::AssertionSuccess();
 }
 
 Bytes CorpusFile(const std::string& name)
@@ -890,8 +901,7 @@ TEST(Bmp, DamagedBytesNeverCrash)
 // (html/*.png; pal8nonsquare-e.png, the unstretched one) byte for byte.
 TEST(BmpSuite, GoodFilesDecodeToTheirReferencePictures)
 {
-    if (CorpusDir().empty())
-        GTEST_SKIP() << "ZEN_CORPUS_DIR not set";
+    ASSERT_TRUE(CorpusFound());
     struct Case {
         const char* file;
         const char* sameAs; // another g/ file that shows the same picture, or nullptr
@@ -945,8 +955,7 @@ TEST(BmpSuite, GoodFilesDecodeToTheirReferencePictures)
 // exactly.
 TEST(BmpSuite, QuestionableFilesAreReadOrRefusedCleanly)
 {
-    if (CorpusDir().empty())
-        GTEST_SKIP() << "ZEN_CORPUS_DIR not set";
+    ASSERT_TRUE(CorpusFound());
     using S = BmpStatus;
     struct Case {
         const char* file;
@@ -1016,8 +1025,7 @@ TEST(BmpSuite, QuestionableFilesAreReadOrRefusedCleanly)
 // whole and whose only fault is in a field the reader does not use.
 TEST(BmpSuite, BadFilesAreRefusedOrShowTheirWholePixels)
 {
-    if (CorpusDir().empty())
-        GTEST_SKIP() << "ZEN_CORPUS_DIR not set";
+    ASSERT_TRUE(CorpusFound());
     using S = BmpStatus;
     struct Case {
         const char* file;
@@ -1062,8 +1070,7 @@ TEST(BmpSuite, BadFilesAreRefusedOrShowTheirWholePixels)
 TEST(BmpSuite, FuzzSeedsReplayCleanly)
 {
     const char* src = std::getenv("ZEN_SOURCE_DIR");
-    if (!src)
-        GTEST_SKIP() << "ZEN_SOURCE_DIR not set";
+    ASSERT_NE(src, nullptr) << "ZEN_SOURCE_DIR not set";
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(src) + "/tests/bmp/seeds")) {
         StatusOf(ReadWholeFile(entry.path().string()));

@@ -21,10 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+// The PngSuite copy in tests/data; without it every test that reads it fails.
 fs::path SuiteDir()
 {
     const char* dir = std::getenv("ZEN_CORPUS_DIR");
-    return fs::path(dir ? dir : "../shared/corpus") / "pngsuite";
+    if (!dir)
+        ADD_FAILURE() << "ZEN_CORPUS_DIR not set (ctest sets it to tests/data)";
+    const fs::path suite = fs::path(dir ? dir : "") / "pngsuite";
+    if (dir && !fs::is_directory(suite))
+        ADD_FAILURE() << "no PngSuite in " << suite;
+    return suite;
 }
 
 Bytes ReadFile(const fs::path& path)
