@@ -4,8 +4,8 @@
 // launcher's GDI and user objects, handles and private memory before and
 // after. A leak of a bitmap, a registry key or a picture shows as growth.
 //
-//   xvfb-run -a -s "-screen 0 1024x768x24" env WINEPREFIX=<build>/wineprefix \
-//       wine <build>/bench/soak/zen_soak.exe [entries] [starts]
+//   export WINEPREFIX=<build>/wineprefix
+//   xvfb-run -a -s "-screen 0 1024x768x24" wine <build>/bench/soak/zen_soak.exe [entries] [starts]
 #include "Driver.h"
 
 #include <psapi.h>

@@ -46,7 +46,8 @@ struct Sample {
 
 double PeakMiB(HANDLE process)
 {
-    PROCESS_MEMORY_COUNTERS pmc{sizeof pmc};
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
     if (!GetProcessMemoryInfo(process, &pmc, sizeof pmc))
         return -1;
     return double(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0);
@@ -106,7 +107,8 @@ Sample RunPlain()
     Sample s;
     std::wstring exe = HostPath(ZEN_PLAIN);
     std::wstring cmd = L"\"" + exe + L"\"";
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     double start = Now();
     if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))

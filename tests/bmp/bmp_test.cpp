@@ -151,8 +151,9 @@ BmpStatus StatusOf(const Bytes& file, BmpPicture* picture = nullptr, std::uint64
     Bytes exact(file);
     BmpPicture p;
     BmpStatus s = TryDecodeBmp(exact.data(), exact.size(), p, cap);
-    if (s != BmpStatus::Ok)
+    if (s != BmpStatus::Ok) {
         EXPECT_TRUE(p.Bits.empty() && p.Width == 0 && p.Height == 0) << "partial output after a failure";
+    }
     if (picture)
         *picture = std::move(p);
     return s;
@@ -639,8 +640,9 @@ TEST(Bmp, PaletteSizesAreBoundedByTheFileAndThePixelOffset)
     for (const auto& c : cases) {
         BmpPicture p;
         EXPECT_EQ(StatusOf(MakeBmp(c.spec), &p), c.status) << c.name;
-        if (c.status == BmpStatus::Ok)
+        if (c.status == BmpStatus::Ok) {
             EXPECT_EQ(p.Bits, Expected(Picture)) << c.name;
+        }
     }
 }
 
@@ -868,8 +870,9 @@ TEST(Bmp, RleCodesStayInsideThePicture)
         s.pixels = c.codes;
         BmpPicture p;
         EXPECT_EQ(StatusOf(MakeBmp(s), &p), c.status) << c.name;
-        if (c.status == BmpStatus::Ok)
+        if (c.status == BmpStatus::Ok) {
             EXPECT_EQ(p.Bits, Expected(c.picture)) << c.name;
+        }
     }
 }
 

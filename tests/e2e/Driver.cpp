@@ -199,7 +199,8 @@ Launcher::Launcher(const Stage& stage)
 {
     // Start with the pointer off the window and off where its boxes appear.
     MoveTo(POINT{1, 1});
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     std::wstring exe = stage.Path(L"Zentrevo.exe");
     std::wstring cmd = L"\"" + exe + L"\"";
     if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, stage.Folder().c_str(),
@@ -308,7 +309,8 @@ HWND Launcher::Button(int left, int top) const
 
 HWND Launcher::FocusWindow() const
 {
-    GUITHREADINFO info{sizeof info};
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
     HWND form = MainWindow();
     DWORD thread = form ? GetWindowThreadProcessId(form, nullptr) : 0;
     return thread && GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
@@ -383,7 +385,8 @@ void SendMouse(DWORD flags, POINT screen)
 bool XInput(const std::wstring& args)
 {
     std::wstring cmd = L"Z:\\usr\\bin\\xdotool " + args;
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;

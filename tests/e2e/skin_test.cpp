@@ -373,8 +373,9 @@ TEST_F(Skin, TheWindowHasTheBackgroundsOutlineAndPicture)
         ASSERT_EQ(back.At(s.client.x, s.client.y) == kKey, !s.window) << s.name << ": the skin changed";
         POINT p = ClientToScreenPt(form, s.client.x, s.client.y);
         EXPECT_EQ(WindowFromPoint(p) == form, s.window) << s.name;
-        if (!s.window)
+        if (!s.window) {
             EXPECT_NE(ScreenPixel(p), kKey) << s.name << ": the key colour is painted";
+        }
     }
     EXPECT_TRUE(Shows(form, StartLook(&back), kWhole));
 }

@@ -83,7 +83,7 @@ TEST(Bitmap, DrawsOpaqueAtItsOwnSizeCutToTheArea)
     bitmap.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 
     BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

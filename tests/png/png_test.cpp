@@ -677,7 +677,7 @@ TEST(PngDecode, TrueColourOfEverySizeFilterAndLayoutMatchesItsSamples)
         for (int depth : {8, 16})
             for (std::uint32_t w : {1u, 2u, 3u, 5u, 8u, 9u, 33u})
                 for (std::uint32_t h : {1u, 2u, 4u, 7u, 9u}) {
-                    Raw raw{w, h, depth, colorType};
+                    Raw raw{w, h, depth, colorType, {}};
                     raw.rows.resize(raw.RowLength(w) * h);
                     for (auto& b : raw.rows)
                         b = static_cast<std::uint8_t>(random());
@@ -701,7 +701,7 @@ TEST(PngDecode, PicturesLongerThanOneBatchOfRows)
     };
     std::mt19937 random(11);
     for (const auto& c : cases) {
-        Raw raw{c.w, c.h, 8, 2};
+        Raw raw{c.w, c.h, 8, 2, {}};
         raw.rows.resize(raw.RowLength(c.w) * c.h);
         for (std::size_t i = 0; i < raw.rows.size(); ++i)
             raw.rows[i] = static_cast<std::uint8_t>(c.smooth ? i / 7919 : random());

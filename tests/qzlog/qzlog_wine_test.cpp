@@ -18,6 +18,12 @@ using ConfigGetStrPtrFn = const wchar_t*(__stdcall*)(std::uint32_t, const wchar_
 using ConfigGetStrExFn = int(__stdcall*)(std::uint32_t, const wchar_t*, wchar_t*, int);
 using ConfigFileDestroyFn = int(__stdcall*)(std::uint32_t);
 
+// Cast through void (*)(): GCC warns (-Wcast-function-type) on a direct cast from FARPROC.
+template <class Fn> Fn Proc(HMODULE dll, const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(dll, name)));
+}
+
 // The build passes the DLL's host path; Wine shows the host's root as Z:.
 std::wstring DllPath()
 {
@@ -53,11 +59,11 @@ protected:
     {
         dll_ = LoadLibraryW(DllPath().c_str());
         ASSERT_NE(dll_, nullptr) << Narrow(DllPath()) << " error " << GetLastError();
-        init_ = reinterpret_cast<InitGlobalConfigFn>(GetProcAddress(dll_, "InitGlobalConfig"));
-        open_ = reinterpret_cast<ConfigFileInitFn>(GetProcAddress(dll_, "ConfigFileInit"));
-        getPtr_ = reinterpret_cast<ConfigGetStrPtrFn>(GetProcAddress(dll_, "ConfigGetStrPtr"));
-        getEx_ = reinterpret_cast<ConfigGetStrExFn>(GetProcAddress(dll_, "ConfigGetStrEx"));
-        destroy_ = reinterpret_cast<ConfigFileDestroyFn>(GetProcAddress(dll_, "ConfigFileDestroy"));
+        init_ = Proc<InitGlobalConfigFn>(dll_, "InitGlobalConfig");
+        open_ = Proc<ConfigFileInitFn>(dll_, "ConfigFileInit");
+        getPtr_ = Proc<ConfigGetStrPtrFn>(dll_, "ConfigGetStrPtr");
+        getEx_ = Proc<ConfigGetStrExFn>(dll_, "ConfigGetStrEx");
+        destroy_ = Proc<ConfigFileDestroyFn>(dll_, "ConfigFileDestroy");
         ASSERT_TRUE(init_ && open_ && getPtr_ && getEx_ && destroy_);
         ASSERT_EQ(init_(0, 0, 0, 0), 0);
 
