@@ -1075,7 +1075,7 @@ TEST(BmpSuite, FuzzSeedsReplayCleanly)
     const char* src = std::getenv("ZEN_SOURCE_DIR");
     ASSERT_NE(src, nullptr) << "ZEN_SOURCE_DIR not set";
     int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(src) + "/tests/bmp/seeds")) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(src) + "/tests/platform/bmp/seeds")) {
         StatusOf(ReadWholeFile(entry.path().string()));
         ++seen;
     }
