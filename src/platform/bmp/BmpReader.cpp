@@ -351,15 +351,10 @@ void DecodeRle(const std::uint8_t* data, std::size_t size, const Layout& l, cons
 
 } // namespace
 
-std::uint64_t BmpRowBytes(std::uint64_t width)
-{
-    return ((width * 24 + 31) & ~std::uint64_t{31}) / 8;
-}
-
-BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, BmpPicture& picture,
+BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, Picture24& picture,
                        std::uint64_t maxOutputBytes)
 {
-    picture = BmpPicture{};
+    picture = Picture24{};
     if (size == 0)
         return BmpStatus::Ok;
     if (size < FileHeaderSize)
@@ -367,9 +362,9 @@ BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, BmpPicture& p
     try {
         Layout l = ReadHeaders(data, size);
         // Width and height are below 2^32, so this product cannot wrap in 64 bits.
-        std::uint64_t outStride = BmpRowBytes(static_cast<std::uint64_t>(l.width));
+        std::uint64_t outStride = RowBytes24(static_cast<std::uint64_t>(l.width));
         const std::uint64_t outBytes = outStride * static_cast<std::uint64_t>(l.height);
-        if (outBytes > BmpMaxOutputBytes)
+        if (outBytes > kMaxAddressableBytes)
             Fail(BmpStatus::BadDimensions);
         if (outBytes > maxOutputBytes)
             Fail(BmpStatus::OutOfMemory);
@@ -379,7 +374,7 @@ BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, BmpPicture& p
         Palette palette = ReadPalette(data, size, l);
         CheckRowsPresent(size, l);
 
-        BmpPicture result;
+        Picture24 result;
         try {
             result.Bits.assign(static_cast<std::size_t>(outStride * l.height), 0);
         } catch (const std::bad_alloc&) {
@@ -414,9 +409,9 @@ void RaiseBmpError(BmpStatus status)
     }
 }
 
-BmpPicture DecodeBmp(const std::uint8_t* data, std::size_t size)
+Picture24 DecodeBmp(const std::uint8_t* data, std::size_t size)
 {
-    BmpPicture picture;
-    RaiseBmpError(TryDecodeBmp(data, size, picture, MaxPictureBytes));
+    Picture24 picture;
+    RaiseBmpError(TryDecodeBmp(data, size, picture, kMaxPictureBytes));
     return picture;
 }

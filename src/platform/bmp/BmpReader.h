@@ -13,17 +13,11 @@
 // codes skip are black.
 #pragma once
 
+#include "Picture24.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-struct BmpPicture {
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    // Height rows of BmpRowBytes(Width) bytes, bottom row first, pixels
-    // blue, green, red, padding bytes zero. Empty for an empty picture.
-    std::vector<std::uint8_t> Bits;
-};
 
 // Why a decode failed. RaiseBmpError is the one table that turns each into
 // the exception class and text the program shows.
@@ -44,25 +38,18 @@ enum class BmpStatus {
     OutOfMemory,     // the output is beyond the caller's limit or could not be allocated
 };
 
-// 24-bit output larger than this cannot be addressed at all: it is refused as
-// not valid, before anything is allocated.
-inline constexpr std::uint64_t BmpMaxOutputBytes = 0x7FFFFFFF;
-
-// Bytes in one output row: ((width * 24 + 31) & ~31) / 8.
-std::uint64_t BmpRowBytes(std::uint64_t width);
-
 // Decodes data[0..size). Zero bytes give an empty picture and Ok. On failure
 // picture is left empty. Never reads outside the given bytes. Output beyond
-// BmpMaxOutputBytes is BadDimensions; output beyond maxOutputBytes, the
+// kMaxAddressableBytes is BadDimensions; output beyond maxOutputBytes, the
 // caller's memory limit, is OutOfMemory; both are found before allocating.
-BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, BmpPicture& picture,
-                       std::uint64_t maxOutputBytes = BmpMaxOutputBytes);
+BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, Picture24& picture,
+                       std::uint64_t maxOutputBytes = kMaxAddressableBytes);
 
 // The same with the program's picture limit, raising the platform's exception
 // for a failure: EReadError "Stream read error" for ShortHeader and Truncated,
 // EOutOfMemory "Out of memory" for OutOfMemory, EInvalidGraphic "Bitmap image
 // is not valid" for the rest.
-BmpPicture DecodeBmp(const std::uint8_t* data, std::size_t size);
+Picture24 DecodeBmp(const std::uint8_t* data, std::size_t size);
 
 // Raises the exception that stands for a failed status; does nothing for Ok.
 void RaiseBmpError(BmpStatus status);

@@ -47,18 +47,6 @@ inline constexpr std::string_view SInvalidRegType = "Invalid data type for '%s'"
 inline constexpr std::string_view SRegGetDataFailed = "Failed to get data for '%s'";
 inline constexpr std::string_view SOutOfMemory = "Out of memory";
 
-// Bytes in one row of a 24-bit picture: 3 bytes a pixel, padded to a multiple
-// of 4. Counted in 64 bits so that no width wraps.
-constexpr std::uint64_t RowBytes24(std::uint64_t width)
-{
-    return (width * 3 + 3) & ~std::uint64_t{3};
-}
-
-// The largest picture the program decodes, counted as 24-bit rows: 256 MiB
-// (about 9,000 x 9,000 pixels) leaves a 32-bit process room to spare. A larger
-// picture is refused with "Out of memory" before anything is allocated for it.
-inline constexpr std::uint64_t MaxPictureBytes = std::uint64_t{256} << 20;
-
 // Replaces each "%s" of fmt, in order, with the next argument.
 std::string FormatText(std::string_view fmt, std::initializer_list<std::string_view> args);
 

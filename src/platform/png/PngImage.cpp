@@ -15,7 +15,7 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0
 constexpr std::uint32_t kMaxSide = 65535;
 // The decoded picture stays within the program's picture limit, which also
 // keeps it far below the 2 GiB that the DIB it is copied into can describe.
-constexpr std::uint64_t kMaxBuffer = MaxPictureBytes;
+constexpr std::uint64_t kMaxBuffer = kMaxPictureBytes;
 // Deflate cannot expand its input more than about 1032 times. A picture that
 // needs more than that from its IDAT bytes is short of data for sure, so it is
 // refused before a buffer is allocated for it.

@@ -11,6 +11,7 @@
 // EOutOfMemory when the picture cannot fit in memory.
 #pragma once
 
+#include "Picture24.h"
 #include "SysUtils.h"
 
 #include <cstddef>

@@ -114,7 +114,7 @@ void TRzBmpButton::Paint(HDC target)
     GdiFlush();
 
     if (const TBitmap* face = CurrentFace()) {
-        const TPixels& px = face->Pixels();
+        const Picture24& px = face->Pixels();
         // Faces of another size than the button are stretched to it.
         for (int y = 0; y < h; ++y) {
             int sy = static_cast<int>(static_cast<long long>(y) * px.Height / h);

@@ -2,6 +2,7 @@
 
 #include "AnsiText.h"
 #include "BmpReader.h"
+#include "Scoped.h"
 #include "SysUtils.h"
 
 #include <ocidl.h>
@@ -53,80 +54,56 @@ void TGraphic::Draw(HDC dc, int x, int y, int w, int h) const
                       reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS);
 }
 
-TPixels TBitmap::Decode(const std::uint8_t* data, std::size_t size) const
+Picture24 TBitmap::Decode(const std::uint8_t* data, std::size_t size) const
 {
-    BmpPicture picture = DecodeBmp(data, size);
-    TPixels out;
-    out.Width = picture.Width;
-    out.Height = picture.Height;
-    out.Bits = std::move(picture.Bits);
-    return out;
+    return DecodeBmp(data, size);
 }
 
-namespace {
-
-template <class T> struct ComPtr {
-    T* p = nullptr;
-    ~ComPtr()
-    {
-        if (p)
-            p->Release();
-    }
-};
-
-struct MemoryDC {
-    HDC dc = CreateCompatibleDC(nullptr);
-    ~MemoryDC() { DeleteDC(dc); }
-};
-
-} // namespace
-
-TPixels TJPEGImage::Decode(const std::uint8_t* data, std::size_t size) const
+Picture24 TJPEGImage::Decode(const std::uint8_t* data, std::size_t size) const
 {
     auto invalid = [] { return EInvalidGraphic("JPEG error"); };
     if (size == 0)
         return {};
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!memory)
+    ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, size));
+    if (!memory.Get())
         throw EOutOfMemory(std::string(SOutOfMemory));
-    std::copy(data, data + size, static_cast<std::uint8_t*>(GlobalLock(memory)));
-    GlobalUnlock(memory);
+    std::copy(data, data + size, static_cast<std::uint8_t*>(GlobalLock(memory.Get())));
+    GlobalUnlock(memory.Get());
     ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream.p))) { // the stream now owns the memory
-        GlobalFree(memory);
+    if (FAILED(CreateStreamOnHGlobal(memory.Get(), TRUE, stream.Out())))
         throw invalid();
-    }
+    memory.Release(); // the stream frees it now
     ComPtr<IPicture> picture;
-    if (FAILED(OleLoadPicture(stream.p, static_cast<LONG>(size), FALSE, IID_IPicture,
-                              reinterpret_cast<void**>(&picture.p))))
+    if (FAILED(OleLoadPicture(stream.Get(), static_cast<LONG>(size), FALSE, IID_IPicture,
+                              reinterpret_cast<void**>(picture.Out()))))
         throw invalid();
     OLE_XSIZE_HIMETRIC hmWidth = 0;
     OLE_YSIZE_HIMETRIC hmHeight = 0;
-    picture.p->get_Width(&hmWidth);
-    picture.p->get_Height(&hmHeight);
+    picture->get_Width(&hmWidth);
+    picture->get_Height(&hmHeight);
     // HIMETRIC is hundredths of a millimetre; the picture's pixels are at 96 per inch.
-    TPixels out;
+    Picture24 out;
     out.Width = MulDiv(hmWidth, 96, 2540);
     out.Height = MulDiv(hmHeight, 96, 2540);
     if (out.Empty())
         return {};
-    if (RowBytes24(std::uint32_t(out.Width)) * std::uint32_t(out.Height) > MaxPictureBytes)
+    if (RowBytes24(std::uint32_t(out.Width)) * std::uint32_t(out.Height) > kMaxPictureBytes)
         throw EOutOfMemory(std::string(SOutOfMemory));
 
     BITMAPINFOHEADER bih = Header24(out.Width, out.Height);
     void* bits = nullptr;
-    MemoryDC mem;
-    HBITMAP dib =
-        CreateDIBSection(mem.dc, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ScopedMemoryDC mem;
+    ScopedGdiObject<HBITMAP> dib(
+        CreateDIBSection(mem.Get(), reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib)
         throw EOutOfMemory(std::string(SOutOfMemory));
-    HGDIOBJ old = SelectObject(mem.dc, dib);
-    picture.p->Render(mem.dc, 0, 0, out.Width, out.Height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
-    GdiFlush();
+    {
+        ScopedSelectObject select(mem.Get(), dib.Get());
+        picture->Render(mem.Get(), 0, 0, out.Width, out.Height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
+        GdiFlush();
+    }
     const auto* begin = static_cast<const std::uint8_t*>(bits);
-    out.Bits.assign(begin, begin + static_cast<std::size_t>(out.BytesPerLine()) * out.Height);
-    SelectObject(mem.dc, old);
-    DeleteObject(dib);
+    out.Bits.assign(begin, begin + out.BytesPerLine() * static_cast<std::size_t>(out.Height));
     return out;
 }
 

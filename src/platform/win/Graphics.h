@@ -2,11 +2,10 @@
 // JPEG picture (decoded by the system's OLE picture loader), and TPicture,
 // which chooses the kind of picture from a file's extension.
 //
-// Every picture is held the same way: 24 bits per pixel, rows bottom-up,
-// each row padded to a multiple of 4 bytes, so GDI can draw it directly.
+// Every picture is held as a Picture24, the layout GDI draws directly.
 #pragma once
 
-#include "SysUtils.h"
+#include "Picture24.h"
 
 #include <windows.h>
 
@@ -19,31 +18,13 @@
 using TColor = COLORREF;
 inline constexpr TColor clOlive = RGB(128, 128, 0);
 
-struct TPixels {
-    int Width = 0;
-    int Height = 0;
-    std::vector<std::uint8_t> Bits;
-
-    // Counted without wrapping: the readers refuse any picture whose rows
-    // could not be addressed, and the picture limit keeps a row far below 2 GiB.
-    std::size_t BytesPerLine() const { return static_cast<std::size_t>(RowBytes24(std::uint32_t(Width))); }
-    bool Empty() const { return Width <= 0 || Height <= 0; }
-    // Colour of the pixel at (x, y), y counted from the top.
-    COLORREF At(int x, int y) const
-    {
-        const std::uint8_t* p = Bits.data() + static_cast<std::size_t>(Height - 1 - y) * BytesPerLine() +
-                                3 * static_cast<std::size_t>(x);
-        return RGB(p[2], p[1], p[0]);
-    }
-};
-
 class TGraphic {
 public:
     virtual ~TGraphic() = default;
     int Width() const { return pixels_.Width; }
     int Height() const { return pixels_.Height; }
     bool Empty() const { return pixels_.Empty(); }
-    const TPixels& Pixels() const { return pixels_; }
+    const Picture24& Pixels() const { return pixels_; }
 
     // Replaces the picture with the file's content; on failure the picture
     // stays as it was and the exception leaves.
@@ -56,18 +37,18 @@ public:
     std::function<void()> OnChange;
 
 protected:
-    virtual TPixels Decode(const std::uint8_t* data, std::size_t size) const = 0;
-    TPixels pixels_;
+    virtual Picture24 Decode(const std::uint8_t* data, std::size_t size) const = 0;
+    Picture24 pixels_;
 };
 
 class TBitmap : public TGraphic {
 protected:
-    TPixels Decode(const std::uint8_t* data, std::size_t size) const override;
+    Picture24 Decode(const std::uint8_t* data, std::size_t size) const override;
 };
 
 class TJPEGImage : public TGraphic {
 protected:
-    TPixels Decode(const std::uint8_t* data, std::size_t size) const override;
+    Picture24 Decode(const std::uint8_t* data, std::size_t size) const override;
 };
 
 // The picture a control shows; the kind is chosen from the file's extension.

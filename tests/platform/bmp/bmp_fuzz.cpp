@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // A tiny RLE file may legally describe a huge all-black picture; a lower
     // cap first keeps the run from spending its time zeroing gigabytes.
-    BmpPicture picture;
+    Picture24 picture;
     if (TryDecodeBmp(data, size, picture, 64u << 20) == BmpStatus::BadDimensions)
         return 0;
     try {

@@ -124,10 +124,10 @@ Bytes PaletteOf(const std::vector<std::uint32_t>& rgb, int entrySize = 4)
 }
 
 // The expected output for a picture given top row first as 0xRRGGBB.
-Bytes Expected(const std::vector<std::vector<std::uint32_t>>& topDown)
+PictureBytes Expected(const std::vector<std::vector<std::uint32_t>>& topDown)
 {
-    std::size_t stride = static_cast<std::size_t>(BmpRowBytes(topDown[0].size()));
-    Bytes out(stride * topDown.size(), 0);
+    std::size_t stride = static_cast<std::size_t>(RowBytes24(topDown[0].size()));
+    PictureBytes out(stride * topDown.size(), 0);
     for (std::size_t r = 0; r < topDown.size(); ++r) {
         std::size_t y = topDown.size() - 1 - r;
         for (std::size_t x = 0; x < topDown[r].size(); ++x) {
@@ -145,11 +145,11 @@ template <class T> std::vector<T> Reversed(std::vector<T> v)
     return {v.rbegin(), v.rend()};
 }
 
-BmpStatus StatusOf(const Bytes& file, BmpPicture* picture = nullptr, std::uint64_t cap = BmpMaxOutputBytes)
+BmpStatus StatusOf(const Bytes& file, Picture24* picture = nullptr, std::uint64_t cap = kMaxAddressableBytes)
 {
     // A copy of exactly the file's size, so ASan sees any read past its end.
     Bytes exact(file);
-    BmpPicture p;
+    Picture24 p;
     BmpStatus s = TryDecodeBmp(exact.data(), exact.size(), p, cap);
     if (s != BmpStatus::Ok) {
         EXPECT_TRUE(p.Bits.empty() && p.Width == 0 && p.Height == 0) << "partial output after a failure";
@@ -264,7 +264,7 @@ Bytes CorpusFile(const std::string& name)
     return ReadWholeFile(CorpusDir() + name);
 }
 
-std::uint64_t Digest(const Bytes& b)
+std::uint64_t Digest(const PictureBytes& b)
 {
     std::uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
     for (std::uint8_t c : b)
@@ -273,12 +273,12 @@ std::uint64_t Digest(const Bytes& b)
 }
 
 // Where two decodes first differ, for a readable failure.
-std::string FirstDifference(const BmpPicture& a, const BmpPicture& b)
+std::string FirstDifference(const Picture24& a, const Picture24& b)
 {
     if (a.Width != b.Width || a.Height != b.Height)
         return "size " + std::to_string(a.Width) + "x" + std::to_string(a.Height) + " vs " +
                std::to_string(b.Width) + "x" + std::to_string(b.Height);
-    std::size_t stride = static_cast<std::size_t>(BmpRowBytes(a.Width));
+    std::size_t stride = static_cast<std::size_t>(RowBytes24(a.Width));
     for (std::size_t i = 0; i < a.Bits.size(); ++i)
         if (a.Bits[i] != b.Bits[i])
             return "row " + std::to_string(i / stride) + " (from the bottom), byte " +
@@ -292,7 +292,7 @@ std::string FirstDifference(const BmpPicture& a, const BmpPicture& b)
 
 TEST(Bmp, ZeroBytesGiveAnEmptyPicture)
 {
-    BmpPicture p = DecodeBmp(nullptr, 0);
+    Picture24 p = DecodeBmp(nullptr, 0);
     EXPECT_EQ(p.Width, 0);
     EXPECT_EQ(p.Height, 0);
     EXPECT_TRUE(p.Bits.empty());
@@ -482,7 +482,7 @@ TEST(Bmp, EveryFormReadGivesThePictureWithOliveIntact)
         {"RLE4", Rle4(), Picture},
     };
     for (const auto& c : cases) {
-        BmpPicture p;
+        Picture24 p;
         ASSERT_EQ(StatusOf(MakeBmp(c.spec), &p), BmpStatus::Ok) << c.name;
         EXPECT_EQ(p.Width, 3) << c.name;
         EXPECT_EQ(p.Height, 2) << c.name;
@@ -502,7 +502,7 @@ TEST(Bmp, RowsAreBottomUpAndPaddedWithZeros)
         s.width = width;
         s.height = 2;
         s.pixels = PackRows(24, Reversed(top)); // source padding is 0xEE
-        BmpPicture p;
+        Picture24 p;
         ASSERT_EQ(StatusOf(MakeBmp(s), &p), BmpStatus::Ok) << "width " << width;
         std::size_t stride = (width * 3 + 3) / 4 * 4;
         ASSERT_EQ(p.Bits.size(), stride * 2) << "width " << width;
@@ -523,7 +523,7 @@ TEST(Bmp, RowBytesRoundUpToFourWithoutWrapping)
         std::uint64_t width, bytes;
     } cases[] = {{0, 0}, {1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {127, 384}, {0x7FFFFFFF, 6442450944ull}};
     for (const auto& c : cases)
-        EXPECT_EQ(BmpRowBytes(c.width), c.bytes) << "width " << c.width;
+        EXPECT_EQ(RowBytes24(c.width), c.bytes) << "width " << c.width;
 }
 
 TEST(Bmp, SixteenBitChannelsScaleToTheFullRange)
@@ -553,7 +553,7 @@ TEST(Bmp, SixteenBitChannelsScaleToTheFullRange)
         s.compression = c.masks.empty() ? 0 : 3;
         s.masks = c.masks;
         s.pixels = PackRows(16, {{c.pixel}});
-        BmpPicture p;
+        Picture24 p;
         ASSERT_EQ(StatusOf(MakeBmp(s), &p), BmpStatus::Ok) << c.name;
         EXPECT_EQ(p.Bits, Expected({{c.rgb}})) << c.name;
     }
@@ -580,7 +580,7 @@ TEST(Bmp, WideThirtyTwoBitChannelsNarrowToEightBits)
         s.compression = 3;
         s.masks = c.masks;
         s.pixels = PackRows(32, {{c.pixel}});
-        BmpPicture p;
+        Picture24 p;
         ASSERT_EQ(StatusOf(MakeBmp(s), &p), BmpStatus::Ok) << c.name;
         EXPECT_EQ(p.Bits, Expected({{c.rgb}})) << c.name;
     }
@@ -638,7 +638,7 @@ TEST(Bmp, PaletteSizesAreBoundedByTheFileAndThePixelOffset)
         {"pixel offset 0", zero, BmpStatus::BadPixelOffset},
     };
     for (const auto& c : cases) {
-        BmpPicture p;
+        Picture24 p;
         EXPECT_EQ(StatusOf(MakeBmp(c.spec), &p), c.status) << c.name;
         if (c.status == BmpStatus::Ok) {
             EXPECT_EQ(p.Bits, Expected(Picture)) << c.name;
@@ -789,7 +789,7 @@ TEST(Bmp, PicturesBeyondTheProgramsLimitAreOutOfMemory)
         if (c.compression == 1)
             s.pixels = {0, 1};
         const Bytes file = MakeBmp(s);
-        EXPECT_EQ(StatusOf(file, nullptr, MaxPictureBytes), BmpStatus::OutOfMemory) << c.name;
+        EXPECT_EQ(StatusOf(file, nullptr, kMaxPictureBytes), BmpStatus::OutOfMemory) << c.name;
         try {
             DecodeBmp(file.data(), file.size());
             ADD_FAILURE() << c.name << ": decoded";
@@ -801,7 +801,7 @@ TEST(Bmp, PicturesBeyondTheProgramsLimitAreOutOfMemory)
     // pixels, which this file does not hold.
     Spec within;
     within.width = within.height = 9458;
-    EXPECT_EQ(StatusOf(MakeBmp(within), nullptr, MaxPictureBytes), BmpStatus::Truncated);
+    EXPECT_EQ(StatusOf(MakeBmp(within), nullptr, kMaxPictureBytes), BmpStatus::Truncated);
 }
 
 // ---- RLE -------------------------------------------------------------------
@@ -868,7 +868,7 @@ TEST(Bmp, RleCodesStayInsideThePicture)
         s.colorsUsed = 4;
         s.palette = PaletteOf(colours);
         s.pixels = c.codes;
-        BmpPicture p;
+        Picture24 p;
         EXPECT_EQ(StatusOf(MakeBmp(s), &p), c.status) << c.name;
         if (c.status == BmpStatus::Ok) {
             EXPECT_EQ(p.Bits, Expected(c.picture)) << c.name;
@@ -940,12 +940,12 @@ TEST(BmpSuite, GoodFilesDecodeToTheirReferencePictures)
         {"g/pal1bg.bmp", nullptr, 127, 64, 0x4f57b5c3d21bed69},
     };
     for (const auto& c : cases) {
-        BmpPicture p;
+        Picture24 p;
         ASSERT_EQ(StatusOf(CorpusFile(c.file), &p), BmpStatus::Ok) << c.file;
         EXPECT_EQ(p.Width, c.width) << c.file;
         EXPECT_EQ(p.Height, c.height) << c.file;
         if (c.sameAs) {
-            BmpPicture ref;
+            Picture24 ref;
             ASSERT_EQ(StatusOf(CorpusFile(c.sameAs), &ref), BmpStatus::Ok) << c.sameAs;
             EXPECT_EQ(FirstDifference(p, ref), "") << c.file << " against " << c.sameAs;
         } else {
@@ -1010,14 +1010,14 @@ TEST(BmpSuite, QuestionableFilesAreReadOrRefusedCleanly)
         {"q/rgba64.bmp", S::BadBitCount, nullptr},
     };
     for (const auto& c : cases) {
-        BmpPicture p;
+        Picture24 p;
         EXPECT_EQ(StatusOf(CorpusFile(c.file), &p), c.status) << c.file;
         if (c.status == S::Ok) {
             EXPECT_EQ(p.Width, 127) << c.file;
             EXPECT_EQ(p.Height, 64) << c.file;
         }
         if (c.sameAs) {
-            BmpPicture ref;
+            Picture24 ref;
             StatusOf(CorpusFile(c.sameAs), &ref);
             EXPECT_EQ(FirstDifference(p, ref), "") << c.file << " against " << c.sameAs;
         }
@@ -1056,11 +1056,11 @@ TEST(BmpSuite, BadFilesAreRefusedOrShowTheirWholePixels)
         {"b/shortfile.bmp", S::Truncated},
         {"x/ba-bm.bmp", S::NoSignature},
     };
-    BmpPicture pal1;
+    Picture24 pal1;
     ASSERT_EQ(StatusOf(CorpusFile("g/pal1.bmp"), &pal1), S::Ok);
     for (const auto& c : cases) {
         Bytes file = CorpusFile(c.file);
-        BmpPicture p;
+        Picture24 p;
         EXPECT_EQ(StatusOf(file, &p), c.status) << c.file;
         if (c.status == S::Ok)
             EXPECT_EQ(FirstDifference(p, pal1), "") << c.file << " against g/pal1.bmp";
@@ -1075,7 +1075,8 @@ TEST(BmpSuite, FuzzSeedsReplayCleanly)
     const char* src = std::getenv("ZEN_SOURCE_DIR");
     ASSERT_NE(src, nullptr) << "ZEN_SOURCE_DIR not set";
     int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(src) + "/tests/platform/bmp/seeds")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(src) + "/tests/platform/bmp/seeds")) {
         StatusOf(ReadWholeFile(entry.path().string()));
         ++seen;
     }
