@@ -1,6 +1,7 @@
 #include "Mian.h"
 
 #include "AnsiText.h"
+#include "Application.h"
 #include "PngImage.h"
 #include "QZLog.h"
 #include "SysUtils.h"

@@ -7,7 +7,7 @@
 #include "BmpButton.h"
 #include "DibImage.h"
 #include "ExtCtrls.h"
-#include "Forms.h"
+#include "Form.h"
 
 #include <cstdint>
 #include <memory>

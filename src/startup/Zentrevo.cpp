@@ -4,7 +4,7 @@
 
 #include "AnsiText.h"
 #include "Config.h"
-#include "Forms.h"
+#include "Application.h"
 #include "Mian.h"
 #include "SysUtils.h"
 

@@ -15,10 +15,16 @@ const std::string* TFormObject::Find(std::string_view property) const
 std::optional<long> TFormObject::FindInt(std::string_view property) const
 {
     const std::string* v = Find(property);
-    if (!v || v->empty())
+    return v ? ParseLayoutInt(*v) : std::nullopt;
+}
+
+std::optional<long> ParseLayoutInt(std::string_view value)
+{
+    const std::string text(value);
+    if (text.empty())
         return std::nullopt;
     char* end = nullptr;
-    long n = std::strtol(v->c_str(), &end, 10);
+    long n = std::strtol(text.c_str(), &end, 10);
     if (*end != '\0')
         return std::nullopt;
     return n;

@@ -29,6 +29,10 @@ struct TFormObject {
     std::optional<long> FindInt(std::string_view property) const;
 };
 
+// A layout property's whole text as a decimal number; nothing when it is not
+// one.
+std::optional<long> ParseLayoutInt(std::string_view value);
+
 // Parses one top-level object. Raises EReadError ("Stream read error") on
 // malformed text.
 TFormObject ParseFormText(std::string_view text);

@@ -1,6 +1,8 @@
 #include "BmpButton.h"
 
-#include <windowsx.h>
+#include "Form.h"
+#include "FormLayout.h"
+#include "Scoped.h"
 
 #include <cstring>
 
@@ -8,12 +10,9 @@ namespace {
 
 // A 32-bit top-down drawing surface, so faces can be laid over the form's
 // painting pixel by pixel with the transparent colour left out.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    std::uint32_t* bits = nullptr;
-    Surface(HDC reference, int w, int h)
+class Surface {
+public:
+    Surface(HDC reference, int w, int h) : dc_(reference)
     {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -21,23 +20,19 @@ struct Surface {
         bi.bmiHeader.biHeight = -h;
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
-        dc = CreateCompatibleDC(reference);
         void* p = nullptr;
-        bitmap = CreateDIBSection(reference, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<std::uint32_t*>(p);
-        if (dc && bitmap)
-            old = SelectObject(dc, bitmap);
+        bitmap_.Reset(CreateDIBSection(reference, &bi, DIB_RGB_COLORS, &p, nullptr, 0));
+        bits_ = static_cast<std::uint32_t*>(p);
     }
-    ~Surface()
-    {
-        if (old)
-            SelectObject(dc, old);
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (dc)
-            DeleteDC(dc);
-    }
-    bool Ok() const { return dc && bitmap && bits; }
+    bool Ok() const { return dc_.Get() && bitmap_ && bits_; }
+    HDC Dc() const { return dc_.Get(); }
+    HBITMAP Bitmap() const { return bitmap_.Get(); }
+    std::uint32_t* Bits() const { return bits_; }
+
+private:
+    ScopedMemoryDC dc_;
+    ScopedGdiObject<HBITMAP> bitmap_;
+    std::uint32_t* bits_ = nullptr;
 };
 
 } // namespace
@@ -49,15 +44,16 @@ TRzBmpButton::TRzBmpButton()
         b->OnChange = [this] { FacesChanged(); };
 }
 
-bool TRzBmpButton::SetProperty(const std::string& name, const std::string& value)
+bool TRzBmpButton::SetProperty(const std::string& name, const std::string& value,
+                               const TFormResources& resources)
 {
     if (name == "Bitmaps.Up") {
-        LoadResourcePicture(bitmaps_.Up, value);
+        resources.LoadPicture(bitmaps_.Up, value);
         return true;
     }
     if (name == "Bitmaps.TransparentColor" || name == "Color")
         return true; // clOlive and clBtnFace: the button's own defaults
-    return TWinControl::SetProperty(name, value);
+    return TWinControl::SetProperty(name, value, resources);
 }
 
 void TRzBmpButton::FacesChanged()
@@ -96,21 +92,19 @@ void TRzBmpButton::Paint(HDC target)
     Surface s(target, w, h);
     if (!s.Ok())
         return;
+    ScopedSelectObject selected(s.Dc(), s.Bitmap());
     RECT all{0, 0, w, h};
-    FillRect(s.dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-    SetDCBrushColor(s.dc, Color);
-    FillRect(s.dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-
-    // What the form paints beneath the button, in the form's coordinates,
-    // cut to the form's client area.
-    POINT oldOrigin;
-    SetViewportOrgEx(s.dc, -Left, -Top, &oldOrigin);
-    int saved = SaveDC(s.dc);
-    IntersectClipRect(s.dc, 0, 0, Parent->ClientWidth(), Parent->ClientHeight());
-    RECT beneath{Left, Top, Left + w, Top + h};
-    Parent->PaintBackground(s.dc, beneath);
-    RestoreDC(s.dc, saved);
-    SetViewportOrgEx(s.dc, oldOrigin.x, oldOrigin.y, nullptr);
+    SetDCBrushColor(s.Dc(), Color);
+    FillRect(s.Dc(), &all, reinterpret_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    {
+        // What the form paints beneath the button, in the form's coordinates,
+        // cut to the form's client area.
+        ScopedSaveDC saved(s.Dc());
+        SetViewportOrgEx(s.Dc(), -Left, -Top, nullptr);
+        IntersectClipRect(s.Dc(), 0, 0, Parent->ClientWidth(), Parent->ClientHeight());
+        RECT beneath{Left, Top, Left + w, Top + h};
+        Parent->PaintSurface(s.Dc(), beneath);
+    }
     GdiFlush();
 
     if (const TBitmap* face = CurrentFace()) {
@@ -123,19 +117,16 @@ void TRzBmpButton::Paint(HDC target)
                 COLORREF c = px.At(sx, sy);
                 if (c == bitmaps_.TransparentColor)
                     continue;
-                s.bits[static_cast<std::size_t>(y) * w + x] =
+                s.Bits()[static_cast<std::size_t>(y) * w + x] =
                     (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
             }
         }
     }
-    BitBlt(target, 0, 0, w, h, s.dc, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, w, h, s.Dc(), 0, 0, SRCCOPY);
 }
 
 void TRzBmpButton::PointerLeft()
 {
-    if (GetCapture() == handle_)
-        return; // a press on the button holds the pointer's events
-    tracking_ = false;
     SetPointerOn(false);
 }
 
@@ -144,8 +135,7 @@ void TRzBmpButton::Click()
     // Shown as released before the handler runs.
     Invalidate();
     UpdateWindow(handle_);
-    if (OnClick)
-        OnClick(this);
+    FireEvent(OnClick, this);
 }
 
 void TRzBmpButton::SetPointerOn(bool on)
@@ -156,113 +146,134 @@ void TRzBmpButton::SetPointerOn(bool on)
     Invalidate();
 }
 
+bool TRzBmpButton::ContainsClientPoint(POINT client) const
+{
+    RECT r;
+    GetClientRect(handle_, &r);
+    return PtInRect(&r, client) != FALSE;
+}
+
+// ---- messages -------------------------------------------------------------
+
 LRESULT TRzBmpButton::WndProc(UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(handle_, &ps);
-        Paint(dc);
-        EndPaint(handle_, &ps);
+    case WM_PAINT:
+        PaintWindow();
         return 0;
-    }
     case WM_ERASEBKGND:
-        return 1;
-    case WM_MOUSEMOVE: {
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        RECT r;
-        GetClientRect(handle_, &r);
-        bool inside = PtInRect(&r, pt);
-        if (inside) {
-            // Asked again at every move: a request that did not take would
-            // leave the button hot after the pointer has gone.
-            TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, handle_, 0};
-            TrackMouseEvent(&tme);
-        }
-        if (inside && !tracking_) {
-            // A new entry: the pointer came onto the button.
-            tracking_ = true;
-            Parent->NoteMouseControl(this);
-            if (OnMouseEnter)
-                OnMouseEnter(this);
-        }
-        bool wasPressed = Pressed();
-        SetPointerOn(inside);
-        if (wasPressed != Pressed())
-            Invalidate();
+        return 1; // the paint covers every pixel
+    case WM_MOUSEMOVE:
+        MouseMoved(PointFromLParam(lp));
         return 0;
-    }
-    case WM_MOUSELEAVE: {
-        // A modal box or a capture elsewhere can end the tracking while the
-        // pointer is still on the button: that is no leave, and the next
-        // move there is no new entry.
-        if (Parent->WindowUnderPointer() == handle_)
-            return 0;
-        tracking_ = false;
-        if (GetCapture() != handle_) {
-            SetPointerOn(false);
-            Parent->NoteMouseGone(this);
-        }
+    case WM_MOUSELEAVE:
+        Parent->Pointer().ControlLeaveReported(*this);
         return 0;
-    }
     case WM_LBUTTONDOWN:
-        SetFocus(handle_);
-        SetCapture(handle_);
-        mouseDown_ = true;
-        pointerOn_ = true;
-        Invalidate();
+        LeftButtonDown();
         return 0;
-    case WM_LBUTTONUP: {
-        if (!mouseDown_)
-            return 0;
-        mouseDown_ = false;
-        if (GetCapture() == handle_)
-            ReleaseCapture();
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        RECT r;
-        GetClientRect(handle_, &r);
-        bool inside = PtInRect(&r, pt);
-        Invalidate();
-        if (!inside) {
-            tracking_ = false;
-            SetPointerOn(false);
-        }
-        if (inside)
-            Click();
+    case WM_LBUTTONUP:
+        LeftButtonUp(PointFromLParam(lp));
         return 0;
-    }
     case WM_CAPTURECHANGED:
-        if (mouseDown_ && reinterpret_cast<HWND>(lp) != handle_) {
-            mouseDown_ = false;
-            Invalidate();
-        }
+        CaptureLost(reinterpret_cast<HWND>(lp));
         return 0;
     case WM_KEYDOWN:
-        if (wp == VK_RETURN) {
-            Click(); // also on each repeat while the key is held
+        if (KeyDown(wp, lp))
             return 0;
-        }
-        if (wp == VK_SPACE && !(lp & (1 << 30))) {
-            spaceDown_ = true;
-            Invalidate();
-            return 0;
-        }
         break;
     case WM_KEYUP:
-        if (wp == VK_SPACE && spaceDown_) {
-            spaceDown_ = false;
-            Click();
+        if (KeyUp(wp))
             return 0;
-        }
         break;
     case WM_KILLFOCUS:
-        if (spaceDown_) {
-            spaceDown_ = false;
-            Invalidate();
-        }
+        FocusLost();
         break;
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS;
     }
     return TWinControl::WndProc(msg, wp, lp);
+}
+
+void TRzBmpButton::PaintWindow()
+{
+    ScopedPaint paint(handle_);
+    Paint(paint.Dc());
+}
+
+void TRzBmpButton::MouseMoved(POINT client)
+{
+    const bool inside = ContainsClientPoint(client);
+    // The entry's handler runs before the button repaints with its hot face.
+    if (Parent->Pointer().ControlMoved(*this, inside))
+        FireEvent(OnMouseEnter, this);
+    const bool wasPressed = Pressed();
+    SetPointerOn(inside);
+    if (wasPressed != Pressed())
+        Invalidate();
+}
+
+void TRzBmpButton::LeftButtonDown()
+{
+    SetFocus(handle_);
+    SetCapture(handle_);
+    mouseDown_ = true;
+    pointerOn_ = true;
+    Invalidate();
+}
+
+void TRzBmpButton::LeftButtonUp(POINT client)
+{
+    if (!mouseDown_)
+        return;
+    mouseDown_ = false;
+    if (GetCapture() == handle_)
+        ReleaseCapture();
+    Invalidate();
+    if (ContainsClientPoint(client)) {
+        Click();
+        return;
+    }
+    Parent->Pointer().ControlReleasedOutside(*this);
+    SetPointerOn(false);
+}
+
+void TRzBmpButton::CaptureLost(HWND newCapture)
+{
+    if (mouseDown_ && newCapture != handle_) {
+        mouseDown_ = false;
+        Invalidate();
+    }
+}
+
+bool TRzBmpButton::KeyDown(WPARAM key, LPARAM flags)
+{
+    if (key == VK_RETURN) {
+        Click(); // also on each repeat while the key is held
+        return true;
+    }
+    // Bit 30: the key was already down, a repeat.
+    if (key == VK_SPACE && !(flags & (1 << 30))) {
+        spaceDown_ = true;
+        Invalidate();
+        return true;
+    }
+    return false;
+}
+
+bool TRzBmpButton::KeyUp(WPARAM key)
+{
+    if (key != VK_SPACE || !spaceDown_)
+        return false;
+    spaceDown_ = false;
+    Click();
+    return true;
+}
+
+void TRzBmpButton::FocusLost()
+{
+    if (spaceDown_) {
+        spaceDown_ = false;
+        Invalidate();
+    }
 }

@@ -4,11 +4,14 @@
 // whenever a face changes.
 #pragma once
 
-#include "Forms.h"
+#include "Controls.h"
+#include "Graphics.h"
 
 class TRzButtonBitmaps {
 public:
     TBitmap Up, UpAndFocused, Disabled, Down, StayDown, Hot;
+    // UpAndFocused and StayDown complete the face set but are never shown: a
+    // button here has no focus look and never stays down.
     TColor TransparentColor = clOlive;
 };
 
@@ -19,7 +22,8 @@ public:
     TColor Color = GetSysColor(COLOR_BTNFACE);
     bool Enabled = true;
 
-    bool SetProperty(const std::string& name, const std::string& value) override;
+    bool SetProperty(const std::string& name, const std::string& value,
+                     const TFormResources& resources) override;
     void PointerLeft() override;
 
     // The face the button shows now, or null when it shows none.
@@ -33,10 +37,21 @@ protected:
 
 private:
     void FacesChanged();
+    void PaintWindow();
     void Paint(HDC dc);
+    void MouseMoved(POINT client);
+    void LeftButtonDown();
+    void LeftButtonUp(POINT client);
+    void CaptureLost(HWND newCapture);
+    bool KeyDown(WPARAM key, LPARAM flags);
+    bool KeyUp(WPARAM key);
+    void FocusLost();
     void Click();
     void SetPointerOn(bool on);
+    bool ContainsClientPoint(POINT client) const;
 
     TRzButtonBitmaps bitmaps_;
-    bool mouseDown_ = false, spaceDown_ = false, pointerOn_ = false, tracking_ = false;
+    // The left button went down on the button and is held; the pointer is on
+    // it; Space is held while it has the focus.
+    bool mouseDown_ = false, pointerOn_ = false, spaceDown_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ExtCtrls.h"
 
+#include "FormLayout.h"
+
 TImage::TImage()
 {
     picture_.OnChange = [this] { Invalidate(); };
@@ -30,13 +32,13 @@ void TImage::MouseUp(POINT client)
         OnClick(this);
 }
 
-bool TImage::SetProperty(const std::string& name, const std::string& value)
+bool TImage::SetProperty(const std::string& name, const std::string& value, const TFormResources& resources)
 {
     if (name == "Picture.Data") {
         auto jpeg = std::make_unique<TJPEGImage>();
-        LoadResourcePicture(*jpeg, value);
+        resources.LoadPicture(*jpeg, value);
         picture_.Assign(std::move(jpeg));
         return true;
     }
-    return TGraphicControl::SetProperty(name, value);
+    return TGraphicControl::SetProperty(name, value, resources);
 }

@@ -3,7 +3,8 @@
 // released inside it.
 #pragma once
 
-#include "Forms.h"
+#include "Controls.h"
+#include "Graphics.h"
 
 class TImage : public TGraphicControl {
 public:
@@ -14,7 +15,8 @@ public:
     void MouseDown(POINT client) override;
     void DoubleClick(POINT client) override;
     void MouseUp(POINT client) override;
-    bool SetProperty(const std::string& name, const std::string& value) override;
+    bool SetProperty(const std::string& name, const std::string& value,
+                     const TFormResources& resources) override;
 
 private:
     TPicture picture_;

@@ -25,6 +25,12 @@ public:
     explicit operator bool() const noexcept { return object_ != nullptr; }
     // Ownership passes to the caller.
     T Release() noexcept { return std::exchange(object_, nullptr); }
+    void Reset(T object) noexcept
+    {
+        if (object_)
+            DeleteObject(object_);
+        object_ = object;
+    }
 
 private:
     T object_;

@@ -1,0 +1,153 @@
+#include "Controls.h"
+
+#include "Form.h"
+#include "FormText.h"
+
+#include <windowsx.h>
+
+void RegisterWindowClass(const char* name, WNDPROC procedure, UINT style)
+{
+    WNDCLASSA existing;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (GetClassInfoA(instance, name, &existing))
+        return;
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = instance;
+    wc.lpszClassName = name;
+    wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    RegisterClassA(&wc);
+}
+
+POINT PointFromLParam(LPARAM lp)
+{
+    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
+
+TShiftState ShiftFromKeys(WPARAM keys)
+{
+    TShiftState s;
+    s.Shift = keys & MK_SHIFT;
+    s.Ctrl = keys & MK_CONTROL;
+    s.Left = keys & MK_LBUTTON;
+    s.Right = keys & MK_RBUTTON;
+    s.Middle = keys & MK_MBUTTON;
+    s.Alt = GetKeyState(VK_MENU) < 0;
+    return s;
+}
+
+HCURSOR CursorFor(TCursor cursor)
+{
+    return LoadCursorA(nullptr,
+                       reinterpret_cast<LPCSTR>(cursor == TCursor::crHandPoint ? IDC_HAND : IDC_ARROW));
+}
+
+// ---- TControl -------------------------------------------------------------
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    Left = left;
+    Top = top;
+    Width = width;
+    Height = height;
+}
+
+bool TControl::SetProperty(const std::string& name, const std::string& value, const TFormResources&)
+{
+    if (name == "Cursor") {
+        Cursor = value == "crHandPoint" ? TCursor::crHandPoint : TCursor::crDefault;
+        return true;
+    }
+    std::optional<long> n = ParseLayoutInt(value);
+    if (!n)
+        return false;
+    if (name == "Left")
+        Left = static_cast<int>(*n);
+    else if (name == "Top")
+        Top = static_cast<int>(*n);
+    else if (name == "Width")
+        Width = static_cast<int>(*n);
+    else if (name == "Height")
+        Height = static_cast<int>(*n);
+    else
+        return false;
+    return true;
+}
+
+void TGraphicControl::Invalidate()
+{
+    if (Parent && Parent->Handle()) {
+        RECT r{Left, Top, Left + Width, Top + Height};
+        InvalidateRect(Parent->Handle(), &r, TRUE);
+    }
+}
+
+// ---- TWinControl ----------------------------------------------------------
+
+TWinControl::~TWinControl()
+{
+    if (handle_) {
+        DetachWindow(handle_);
+        DestroyWindow(handle_);
+    }
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height)
+{
+    TControl::SetBounds(left, top, width, height);
+    if (handle_)
+        SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TWinControl::SetProperty(const std::string& name, const std::string& value,
+                              const TFormResources& resources)
+{
+    if (name == "TabOrder") {
+        std::optional<long> n = ParseLayoutInt(value);
+        if (!n)
+            return false;
+        TabOrder = static_cast<int>(*n);
+        return true;
+    }
+    return TControl::SetProperty(name, value, resources);
+}
+
+void TWinControl::CreateHandle()
+{
+    if (handle_)
+        return;
+    RegisterWindowClass(WindowClassName(), StandardWndProc, 0);
+    handle_ =
+        CreateWindowExA(0, WindowClassName(), "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, Left,
+                        Top, Width, Height, Parent->Handle(), nullptr, GetModuleHandleA(nullptr), this);
+    // Later controls lie above earlier ones.
+    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TWinControl::Invalidate()
+{
+    if (handle_)
+        InvalidateRect(handle_, nullptr, FALSE);
+}
+
+LRESULT CALLBACK TWinControl::StandardWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    return WindowProcedure<TWinControl>(hwnd, msg, wp, lp);
+}
+
+LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT) {
+            SetCursor(CursorFor(Cursor));
+            return TRUE;
+        }
+        break;
+    case WM_SETFOCUS:
+        Parent->NoteFocus(this);
+        break;
+    }
+    return DefWindowProcA(handle_, msg, wp, lp);
+}

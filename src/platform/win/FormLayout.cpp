@@ -1,0 +1,109 @@
+#include "FormLayout.h"
+
+#include "BmpButton.h"
+#include "ExtCtrls.h"
+#include "Form.h"
+#include "Graphics.h"
+#include "Scoped.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace {
+
+// The class factory: the control classes a layout may name.
+std::unique_ptr<TControl> MakeControl(const std::string& className)
+{
+    if (className == "TImage")
+        return std::make_unique<TImage>();
+    if (className == "TRzBmpButton")
+        return std::make_unique<TRzBmpButton>();
+    throw Exception(FormatText("Class %s not found", {className}));
+}
+
+void ReadControl(TForm& form, const TFormObject& object, const TFormResources& resources)
+{
+    std::unique_ptr<TControl> control = MakeControl(object.ClassName);
+    control->Name = object.Name;
+    control->Parent = &form;
+    auto* windowed = dynamic_cast<TWinControl*>(control.get());
+    for (const auto& [name, value] : object.Properties) {
+        if (name == "OnClick")
+            control->OnClick = form.NotifyMethod(value);
+        else if (name == "OnMouseEnter" && windowed)
+            windowed->OnMouseEnter = form.NotifyMethod(value);
+        else
+            control->SetProperty(name, value, resources);
+    }
+    form.BindComponent(object.Name, control.get());
+    form.AddComponent(std::move(control));
+}
+
+// The height of the text "0" in the form's font, sized for the screen.
+int MeasuredTextHeight(const TForm& form)
+{
+    ScopedGetDC screen(nullptr);
+    int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+    int height = dpi != 96 ? MulDiv(form.Font.Height, dpi, 96) : form.Font.Height;
+    ScopedGdiObject<HFONT> font(CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                            form.Font.Name.c_str()));
+    ScopedSelectObject select(screen.Get(), font.Get());
+    SIZE size{};
+    GetTextExtentPoint32A(screen.Get(), "0", 1, &size);
+    return size.cy;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> TFormResources::Bytes(const std::string& name) const
+{
+    HRSRC found = FindResourceA(module_, name.c_str(), reinterpret_cast<LPCSTR>(RT_RCDATA));
+    HGLOBAL loaded = found ? LoadResource(module_, found) : nullptr;
+    const auto* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+    if (!data)
+        throw Exception(FormatText("Resource %s not found", {name}));
+    return std::vector<std::uint8_t>(data, data + SizeofResource(module_, found));
+}
+
+void TFormResources::LoadPicture(TGraphic& graphic, const std::string& name) const
+{
+    std::vector<std::uint8_t> bytes = Bytes(name);
+    graphic.LoadFromMemory(bytes.data(), bytes.size());
+}
+
+void ReadFormLayout(TForm& form, const TFormResources& resources)
+{
+    std::string resourceName = form.ClassName();
+    std::transform(resourceName.begin(), resourceName.end(), resourceName.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::vector<std::uint8_t> text = resources.Bytes(resourceName);
+    TFormObject layout =
+        ParseFormText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+
+    for (const auto& [name, value] : layout.Properties)
+        form.SetProperty(name, value);
+    form.Name = layout.Name;
+    form.CreateHandle();
+    for (const TFormObject& child : layout.Children)
+        ReadControl(form, child, resources);
+}
+
+void ScaleFormLayout(TForm& form)
+{
+    const int measured = MeasuredTextHeight(form);
+    const int designed = form.TextHeight;
+    int width = form.ClientWidth(), height = form.ClientHeight();
+    if (measured > 0 && measured != designed) {
+        width = ScaleEdge(width, measured, designed);
+        height = ScaleEdge(height, measured, designed);
+        for (const auto& c : form.Components()) {
+            int l = ScaleEdge(c->Left, measured, designed), t = ScaleEdge(c->Top, measured, designed);
+            int r = ScaleEdge(c->Left + c->Width, measured, designed);
+            int b = ScaleEdge(c->Top + c->Height, measured, designed);
+            c->SetBounds(l, t, r - l, b - t);
+        }
+    }
+    form.SetClientSize(width, height);
+}

@@ -1,0 +1,43 @@
+// Reading a form's layout: the layout text (FormText.h) stored as a resource
+// of the program under the form's class name in upper case, the controls it
+// names made by their class, their properties set and their events bound by
+// name to the form's published methods; then the layout scaled to the text
+// height that the form's font measures on this screen.
+#pragma once
+
+#include "FormText.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TForm;
+class TGraphic;
+
+// The resources a layout comes with: the layout text and the design-time
+// pictures it names, in one module.
+class TFormResources {
+public:
+    explicit TFormResources(HINSTANCE module) : module_(module) {}
+
+    // The bytes of a resource of type RCDATA; raises Exception when there is
+    // none of that name.
+    std::vector<std::uint8_t> Bytes(const std::string& name) const;
+    // Loads a design-time picture into graphic.
+    void LoadPicture(TGraphic& graphic, const std::string& name) const;
+
+private:
+    HINSTANCE module_;
+};
+
+// Makes the form's window and controls from its layout resource. Raises
+// EReadError for a malformed layout and Exception for a class it cannot make.
+void ReadFormLayout(TForm& form, const TFormResources& resources);
+
+// When the screen's density is not 96 pixels per inch the font is first sized
+// for it; when the font then measures another text height than the layout was
+// made with, the client size and every control's edges follow that height.
+// Pictures are never scaled.
+void ScaleFormLayout(TForm& form);
