@@ -1,0 +1,173 @@
+// The form layer under Wine: a small form built from its own layout resource,
+// driven with window messages, its pointer tracking fed with chosen pointer
+// places.
+#include "Application.h"
+#include "BmpButton.h"
+#include "ExtCtrls.h"
+#include "SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TTestForm : public TForm {
+public:
+    TImage* Picture = nullptr;
+    TRzBmpButton* Button = nullptr;
+    int leaves = 0, enters = 0, moves = 0;
+    std::function<void()> onMove;
+
+    void BindComponent(std::string_view name, TControl* control) override
+    {
+        if (name == "Picture")
+            Picture = dynamic_cast<TImage*>(control);
+        if (name == "Button")
+            Button = dynamic_cast<TRzBmpButton*>(control);
+    }
+    TNotifyEvent NotifyMethod(std::string_view name) override
+    {
+        if (name == "FormMouseLeave")
+            return [this](TObject*) { ++leaves; };
+        if (name == "ButtonMouseEnter")
+            return [this](TObject*) { ++enters; };
+        return nullptr;
+    }
+    TMouseMoveEvent MouseMoveMethod(std::string_view name) override
+    {
+        if (name != "FormMouseMove")
+            return nullptr;
+        return [this](TObject*, TShiftState, int, int) {
+            ++moves;
+            if (onMove)
+                onMove();
+        };
+    }
+    const char* ClassName() const override { return "TTestForm"; }
+};
+
+// The pointer place that the tracker is told, in screen coordinates. A query
+// that fails still leaves a point behind, as an unset variable would: only
+// the result may decide.
+bool pointerKnown = true;
+POINT pointer{};
+
+BOOL WINAPI ChosenPointer(POINT* p)
+{
+    *p = pointer;
+    return pointerKnown ? TRUE : FALSE;
+}
+
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application->CreateForm(form);
+        ASSERT_TRUE(form && form->Handle() && form->Picture && form->Button);
+        SetWindowPos(form->Handle(), HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        UpdateWindow(form->Handle());
+        form->Pointer().SetCursorQuery(ChosenPointer);
+        Application->OnException = [this](TObject*, const std::exception& e) { errors.push_back(e.what()); };
+    }
+    // A pointer move that the form's window sees at a client point.
+    void MoveOnForm(int x, int y) { SendMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+    POINT OnScreen(int clientX, int clientY)
+    {
+        POINT p{clientX, clientY};
+        ClientToScreen(form->Handle(), &p);
+        return p;
+    }
+
+    TApplication app;
+    TTestForm* form = nullptr;
+    std::vector<std::string> errors;
+};
+
+} // namespace
+
+TEST_F(FormTest, ALeaveOfTheSurfaceCountsOnlyWhereThePointerReallyWent)
+{
+    // Windows also reports a leave when the pointer moves onto a child window
+    // or after a move loop; where the pointer really is decides.
+    struct Case {
+        const char* name;
+        bool known;
+        POINT client; // where the pointer is, in the form's client coordinates
+        int leaves;
+    } cases[] = {
+        {"still on the surface", true, {180, 80}, 0},
+        {"onto the picture", true, {20, 20}, 1},
+        {"out of the window", true, {-30, 50}, 1},
+        {"the system cannot tell", false, {180, 80}, 1},
+    };
+    for (const Case& c : cases) {
+        MoveOnForm(180, 80); // back on the surface
+        const int before = form->leaves;
+        pointerKnown = c.known;
+        pointer = OnScreen(c.client.x, c.client.y);
+        SendMessageW(form->Handle(), WM_MOUSELEAVE, 0, 0);
+        EXPECT_EQ(form->leaves - before, c.leaves) << c.name;
+        pointerKnown = true;
+    }
+}
+
+TEST_F(FormTest, AButtonLeftWhileThePointerStaysOnItIsNoNewEntry)
+{
+    HWND button = form->Button->Handle();
+    pointer = OnScreen(110, 15);
+    SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(form->enters, 1);
+    EXPECT_TRUE(form->Button->Hot());
+    SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));
+    EXPECT_EQ(form->enters, 1) << "a move within the button";
+
+    // A leave reported while the pointer is still on the button changes nothing.
+    SendMessageW(button, WM_MOUSELEAVE, 0, 0);
+    EXPECT_TRUE(form->Button->Hot());
+    SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(7, 5));
+    EXPECT_EQ(form->enters, 1);
+
+    // When the system cannot tell where the pointer is, it has left.
+    pointerKnown = false; // the point left behind is still on the button
+    SendMessageW(button, WM_MOUSELEAVE, 0, 0);
+    pointerKnown = true;
+    EXPECT_FALSE(form->Button->Hot());
+    SendMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(form->enters, 2) << "the next move onto it is a new entry";
+}
+
+TEST_F(FormTest, AnExceptionLeavingAHandlerGoesToTheApplicationAndTheFormGoesOn)
+{
+    form->onMove = [] { throw ERegistryException("Invalid data type for 'ExePath'"); };
+    MoveOnForm(180, 80);
+    form->onMove = [] { throw std::runtime_error("not one of ours"); };
+    MoveOnForm(181, 80);
+    form->onMove = nullptr;
+    MoveOnForm(182, 80);
+    EXPECT_EQ(form->moves, 3) << "every move reached the handler";
+    EXPECT_EQ(errors, (std::vector<std::string>{"Invalid data type for 'ExePath'", "not one of ours"}));
+}
+
+TEST_F(FormTest, OnlyTheApplicationsEndRunsOnDestroy)
+{
+    // A form destroyed as the program ends runs its destruction event once,
+    // while the derived form is whole.
+    int destroyed = 0;
+    form->OnDestroy = [&destroyed](TObject*) { ++destroyed; };
+    Application->DestroyForms();
+    form = nullptr;
+    EXPECT_EQ(destroyed, 1);
+
+    // A form object that simply goes away runs no event: the derived part,
+    // whose handlers the event would call, is gone by then.
+    auto direct = std::make_unique<TTestForm>();
+    direct->Construct(GetModuleHandleW(nullptr));
+    int destroys = 0;
+    direct->OnDestroy = [&destroys](TObject*) { ++destroys; };
+    direct.reset();
+    EXPECT_EQ(destroys, 0);
+}
