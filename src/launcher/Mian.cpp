@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "PngImage.h"
 #include "QZLog.h"
+#include "Scoped.h"
 #include "SysUtils.h"
 #include "ToolStart.h"
 #include "WebPages.h"
@@ -193,11 +194,11 @@ void TFrmMain::LoadBackground()
         if (bytes && FBackground->GetBits())
             std::memcpy(FBackground->GetBits(), png.Pixels(), bytes);
     } // the decoded PNG is released here, before the outline is built
-    HRGN region = BuildWindowRegion(FBackground->GetBitmapInfo(), FBackground->GetBits(),
-                                    FBackground->GetBytesPerLine());
+    ScopedGdiObject<HRGN> region(BuildWindowRegion(FBackground->GetBitmapInfo(), FBackground->GetBits(),
+                                                   FBackground->GetBytesPerLine()));
     // After SetWindowRgn succeeds the system owns the region.
-    if (!SetWindowRgn(Handle(), region, FALSE) && region)
-        DeleteObject(region);
+    if (SetWindowRgn(Handle(), region.Get(), FALSE))
+        region.Release();
 }
 
 HRGN TFrmMain::BuildWindowRegion(const BITMAPINFO* header, const void* bits, int rowSize)
@@ -209,22 +210,22 @@ HRGN TFrmMain::BuildWindowRegion(const BITMAPINFO* header, const void* bits, int
 
 void TFrmMain::btnDVDRipperClick(TObject*)
 {
-    StartTool(Handle(), ConfigHandle, ConfigGetStrPtr, DVDRipperKeys);
+    StartTool(Handle(), ConfigHandle, ConfigGetStrPtr, kDVDRipperKeys);
 }
 
 void TFrmMain::btnVideoConverterClick(TObject*)
 {
-    StartTool(Handle(), ConfigHandle, ConfigGetStrPtr, VideoConverterKeys);
+    StartTool(Handle(), ConfigHandle, ConfigGetStrPtr, kVideoConverterKeys);
 }
 
 void TFrmMain::btnDVDCreaterClick(TObject*)
 {
-    StartTool(Handle(), ConfigHandle, ConfigGetStrPtr, DVDCreaterKeys);
+    StartTool(Handle(), ConfigHandle, ConfigGetStrPtr, kDVDCreaterKeys);
 }
 
 void TFrmMain::btnAudioConverterClick(TObject*)
 {
-    StartTool(Handle(), ConfigHandle, ConfigGetStrPtr, AudioConverterKeys);
+    StartTool(Handle(), ConfigHandle, ConfigGetStrPtr, kAudioConverterKeys);
 }
 
 void TFrmMain::ShowFeatures(const char* fileName, TLauncherTool tool)
@@ -275,10 +276,10 @@ void TFrmMain::ImageClick(TObject*)
 
 void TFrmMain::btnHomepageClick(TObject*)
 {
-    OpenWebPage(Handle(), ConfigHandle, ConfigGetStrEx, HomePageKey, HomePageAddress);
+    OpenWebPage(Handle(), ConfigHandle, ConfigGetStrEx, kHomePageKey, kHomePageAddress);
 }
 
 void TFrmMain::btnPurchaseClick(TObject*)
 {
-    OpenWebPage(Handle(), ConfigHandle, ConfigGetStrEx, OrderPageKey, OrderPageAddress);
+    OpenWebPage(Handle(), ConfigHandle, ConfigGetStrEx, kOrderPageKey, kOrderPageAddress);
 }

@@ -5,9 +5,9 @@
 
 namespace {
 
-const char KeyPrefix[] = "Software\\Tervalune\\";
-const char DefaultInstallFolder[] = "C:\\Program Files\\Tervalune\\";
-const char ExePathValue[] = "ExePath";
+const char kKeyPrefix[] = "Software\\Tervalune\\";
+const char kDefaultInstallFolder[] = "C:\\Program Files\\Tervalune\\";
+const char kExePathValue[] = "ExePath";
 
 // Names and paths travel as ANSI texts; a null value is an empty one. Copied
 // at once: the library keeps its text valid only until its next call.
@@ -21,12 +21,12 @@ std::string ReadConfigText(TConfigGetStrPtr getStr, std::uint32_t handle, const 
 
 std::string ToolKeyPath(const std::string& id)
 {
-    return KeyPrefix + id;
+    return kKeyPrefix + id;
 }
 
 std::string DefaultToolPath(const std::string& folder, const std::string& exe)
 {
-    return DefaultInstallFolder + folder + "\\" + exe;
+    return kDefaultInstallFolder + folder + "\\" + exe;
 }
 
 bool FileExists(const std::string& path)
@@ -52,8 +52,8 @@ void StartTool(HWND owner, std::uint32_t configHandle, TConfigGetStrPtr getStr, 
         TRegistry registry;
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         if (registry.OpenKey(ToolKeyPath(id), true)) {
-            if (registry.ValueExists(ExePathValue))
-                toolPath = registry.ReadString(ExePathValue);
+            if (registry.ValueExists(kExePathValue))
+                toolPath = registry.ReadString(kExePathValue);
             else
                 toolPath = DefaultToolPath(folder, exeName);
         }

@@ -4,6 +4,8 @@
 // features picture) come here with their own row of keys.
 #pragma once
 
+#include "QZLog.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -18,14 +20,17 @@ struct TToolKeys {
     const wchar_t* ExeName;
 };
 
-inline constexpr TToolKeys DVDRipperKeys{L"System.DVDID", L"System.DVDName", L"System.DVDExeName"};
-inline constexpr TToolKeys VideoConverterKeys{L"System.VideoID", L"System.VideoName", L"System.VideoExeName"};
-inline constexpr TToolKeys DVDCreaterKeys{L"System.DVDCreaterID", L"System.DVDCreaterName",
-                                          L"System.DVDCreaterExeName"};
-inline constexpr TToolKeys AudioConverterKeys{L"System.AudioID", L"System.AudioName", L"System.AudioExeName"};
+inline constexpr TToolKeys kDVDRipperKeys{L"System.DVDID", L"System.DVDName", L"System.DVDExeName"};
+inline constexpr TToolKeys kVideoConverterKeys{L"System.VideoID", L"System.VideoName",
+                                               L"System.VideoExeName"};
+inline constexpr TToolKeys kDVDCreaterKeys{L"System.DVDCreaterID", L"System.DVDCreaterName",
+                                           L"System.DVDCreaterExeName"};
+inline constexpr TToolKeys kAudioConverterKeys{L"System.AudioID", L"System.AudioName",
+                                               L"System.AudioExeName"};
 
-// The configuration library's text lookup: a text it keeps, or null.
-using TConfigGetStrPtr = const wchar_t*(__stdcall*)(std::uint32_t handle, const wchar_t* key);
+// The configuration library's text lookup (a text it keeps, or null), or a
+// stand-in of the same shape.
+using TConfigGetStrPtr = decltype(&ConfigGetStrPtr);
 // The shell's 8-bit open call (ShellExecuteA's shape).
 using TShellOpenA = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
 

@@ -1,5 +1,6 @@
 #include "WindowRegion.h"
 
+#include "Scoped.h"
 #include "WindowOutline.h"
 
 HRGN BuildWindowRegion(const BITMAPINFO* header, const void* bits, int rowSize)
@@ -11,9 +12,8 @@ HRGN BuildWindowRegion(const BITMAPINFO* header, const void* bits, int rowSize)
     // calls' results are not checked: a row that cannot be made is left out,
     // and a null result leaves the window rectangular.
     for (const OutlineRow& r : OutlineRows(width, height, bits, rowSize)) {
-        HRGN row = CreateRectRgn(r.X1, r.Y, r.X2, r.Y + 1);
-        CombineRgn(result, row, result, RGN_XOR);
-        DeleteObject(row);
+        ScopedGdiObject<HRGN> row(CreateRectRgn(r.X1, r.Y, r.X2, r.Y + 1));
+        CombineRgn(result, row.Get(), result, RGN_XOR);
     }
     return result;
 }

@@ -3,9 +3,10 @@
 // launcher window, and the clean-up after it.
 
 #include "AnsiText.h"
-#include "Config.h"
 #include "Application.h"
+#include "Config.h"
 #include "Mian.h"
+#include "Scoped.h"
 #include "SysUtils.h"
 
 #include <windows.h>
@@ -17,11 +18,27 @@ std::wstring ProductFullName;
 
 namespace {
 
-void CloseConfiguration()
-{
-    ConfigFileDestroy(ConfigHandle);
-    ConfigHandle = 0;
-}
+// The open configuration: ConfigHandle from its opening until Close, which the
+// end of the message loop calls; also closed when start-up fails on the way.
+class OpenConfiguration {
+public:
+    explicit OpenConfiguration(const std::wstring& path) { ConfigHandle = ConfigFileInit(path.c_str()); }
+    ~OpenConfiguration() { Close(); }
+    OpenConfiguration(const OpenConfiguration&) = delete;
+    OpenConfiguration& operator=(const OpenConfiguration&) = delete;
+
+    void Close()
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        ConfigFileDestroy(ConfigHandle);
+        ConfigHandle = 0;
+    }
+
+private:
+    bool open_ = true;
+};
 
 // Another start's application window, titled with the full name, or null.
 HWND RunningInstance()
@@ -38,7 +55,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     try {
         AppPath = FromAnsi(ExtractFilePath(application.ExeName(), IsAnsiLeadByte));
         InitGlobalConfig(0, 0, 0, 0);
-        ConfigHandle = ConfigFileInit((AppPath + L"Sys.dat").c_str());
+        OpenConfiguration configuration(AppPath + L"Sys.dat");
         ProductFullName = AnsiRoundTrip(ConfigGetStrPtr(ConfigHandle, L"System.FullName"));
         ProductShortName = AnsiRoundTrip(ConfigGetStrPtr(ConfigHandle, L"System.Name"));
 
@@ -46,21 +63,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             if (IsIconic(running))
                 OpenIcon(running);
             SetForegroundWindow(running);
-            CloseConfiguration();
+            configuration.Close();
             return 0;
         }
 
         // Its only effect: a mutex of that name exists while the program runs.
-        HANDLE mutex = CreateMutexA(nullptr, FALSE, ToAnsi(ProductFullName).c_str());
+        ScopedHandle mutex(CreateMutexA(nullptr, FALSE, ToAnsi(ProductFullName).c_str()));
 
         Application->Initialize();
         Application->SetTitle(ToAnsi(ProductFullName));
         Application->CreateForm(FrmMain);
         Application->Run();
 
-        CloseConfiguration();
-        if (mutex)
-            CloseHandle(mutex);
+        configuration.Close();
+        mutex.Close();
     } catch (const std::exception& e) {
         // The last resort: report and end.
         application.HandleException(e);

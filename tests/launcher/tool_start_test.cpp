@@ -186,11 +186,11 @@ TEST(ToolKeysTable, NamesTheConfigurationKeysOfEachTool)
         TToolKeys keys;
         const wchar_t *id, *folder, *exe;
     } cases[] = {
-        {"DVD ripper", DVDRipperKeys, L"System.DVDID", L"System.DVDName", L"System.DVDExeName"},
-        {"video", VideoConverterKeys, L"System.VideoID", L"System.VideoName", L"System.VideoExeName"},
-        {"DVD creator", DVDCreaterKeys, L"System.DVDCreaterID", L"System.DVDCreaterName",
+        {"DVD ripper", kDVDRipperKeys, L"System.DVDID", L"System.DVDName", L"System.DVDExeName"},
+        {"video", kVideoConverterKeys, L"System.VideoID", L"System.VideoName", L"System.VideoExeName"},
+        {"DVD creator", kDVDCreaterKeys, L"System.DVDCreaterID", L"System.DVDCreaterName",
          L"System.DVDCreaterExeName"},
-        {"audio", AudioConverterKeys, L"System.AudioID", L"System.AudioName", L"System.AudioExeName"},
+        {"audio", kAudioConverterKeys, L"System.AudioID", L"System.AudioName", L"System.AudioExeName"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.keys.Id, c.id) << c.tool;

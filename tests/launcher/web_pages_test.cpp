@@ -58,10 +58,10 @@ void Reset(std::optional<std::wstring> units, INT_PTR shellResult = 42)
 
 TEST(WebPages, KeysAndBuiltInAddresses)
 {
-    EXPECT_STREQ(HomePageKey, L"HTTP.HomePageURL");
-    EXPECT_STREQ(OrderPageKey, L"HTTP.OrderURL");
-    EXPECT_STREQ(HomePageAddress, ZEN_EXPECTED_HOME_URL);
-    EXPECT_STREQ(OrderPageAddress, ZEN_EXPECTED_ORDER_URL);
+    EXPECT_STREQ(kHomePageKey, L"HTTP.HomePageURL");
+    EXPECT_STREQ(kOrderPageKey, L"HTTP.OrderURL");
+    EXPECT_STREQ(kHomePageAddress, ZEN_EXPECTED_HOME_URL);
+    EXPECT_STREQ(kOrderPageAddress, ZEN_EXPECTED_ORDER_URL);
 }
 
 TEST(WebPages, OpensTheConfiguredAddressUnchangedOrTheBuiltInOne)
@@ -74,21 +74,21 @@ TEST(WebPages, OpensTheConfiguredAddressUnchangedOrTheBuiltInOne)
         std::optional<std::wstring> written;
         std::wstring want;
     } cases[] = {
-        {"missing key (nothing written)", HomePageKey, HomePageAddress, std::nullopt, HomePageAddress},
-        {"empty value", OrderPageKey, OrderPageAddress, std::wstring(1, L'\0'), OrderPageAddress},
-        {"first unit decides", HomePageKey, HomePageAddress, std::wstring(L"\0https://x.test/", 16),
-         HomePageAddress},
-        {"plain address", OrderPageKey, OrderPageAddress, std::wstring(L"https://shop.test/buy\0", 22),
+        {"missing key (nothing written)", kHomePageKey, kHomePageAddress, std::nullopt, kHomePageAddress},
+        {"empty value", kOrderPageKey, kOrderPageAddress, std::wstring(1, L'\0'), kOrderPageAddress},
+        {"first unit decides", kHomePageKey, kHomePageAddress, std::wstring(L"\0https://x.test/", 16),
+         kHomePageAddress},
+        {"plain address", kOrderPageKey, kOrderPageAddress, std::wstring(L"https://shop.test/buy\0", 22),
          L"https://shop.test/buy"},
-        {"spaces kept", HomePageKey, HomePageAddress, std::wstring(L"  https://a.test/ \0", 19),
+        {"spaces kept", kHomePageKey, kHomePageAddress, std::wstring(L"  https://a.test/ \0", 19),
          L"  https://a.test/ "},
-        {"outside the ANSI code page", HomePageKey, HomePageAddress,
+        {"outside the ANSI code page", kHomePageKey, kHomePageAddress,
          std::wstring(L"https://example.test/\u4E2D\u6587\0", 24), L"https://example.test/\u4E2D\u6587"},
-        {"local program path", OrderPageKey, OrderPageAddress,
+        {"local program path", kOrderPageKey, kOrderPageAddress,
          std::wstring(L"C:\\Windows\\notepad.exe\0", 23), L"C:\\Windows\\notepad.exe"},
-        {"text after the first NUL ignored", HomePageKey, HomePageAddress, std::wstring(L"ab\0cd\0", 6),
+        {"text after the first NUL ignored", kHomePageKey, kHomePageAddress, std::wstring(L"ab\0cd\0", 6),
          L"ab"},
-        {"whole buffer, no NUL", HomePageKey, HomePageAddress, full, full},
+        {"whole buffer, no NUL", kHomePageKey, kHomePageAddress, full, full},
     };
     for (const auto& c : cases) {
         Reset(c.written);
@@ -115,11 +115,11 @@ TEST(WebPages, TheBufferIsZeroedAfreshForEveryCall)
 {
     // A long value first, then a call that writes nothing: no leftovers.
     Reset(std::wstring(L"https://long.test/a/b/c\0", 24));
-    OpenWebPage(kOwner, kHandle, FakeGetStrEx, HomePageKey, HomePageAddress, RecordingShell);
+    OpenWebPage(kOwner, kHandle, FakeGetStrEx, kHomePageKey, kHomePageAddress, RecordingShell);
     g_units.reset();
-    OpenWebPage(kOwner, kHandle, FakeGetStrEx, HomePageKey, HomePageAddress, RecordingShell);
+    OpenWebPage(kOwner, kHandle, FakeGetStrEx, kHomePageKey, kHomePageAddress, RecordingShell);
     ASSERT_EQ(g_shellCalls.size(), 2u);
-    EXPECT_EQ(g_shellCalls[1].file, HomePageAddress);
+    EXPECT_EQ(g_shellCalls[1].file, kHomePageAddress);
     EXPECT_TRUE(g_getCalls[1].bufferZeroed);
 }
 
@@ -127,9 +127,9 @@ TEST(WebPages, AFailingShellRaisesNothingAndTheNextCallTriesAgain)
 {
     Reset(std::nullopt, SE_ERR_NOASSOC);
     EXPECT_NO_THROW(
-        OpenWebPage(kOwner, kHandle, FakeGetStrEx, OrderPageKey, OrderPageAddress, RecordingShell));
+        OpenWebPage(kOwner, kHandle, FakeGetStrEx, kOrderPageKey, kOrderPageAddress, RecordingShell));
     EXPECT_NO_THROW(
-        OpenWebPage(kOwner, kHandle, FakeGetStrEx, OrderPageKey, OrderPageAddress, RecordingShell));
+        OpenWebPage(kOwner, kHandle, FakeGetStrEx, kOrderPageKey, kOrderPageAddress, RecordingShell));
     EXPECT_EQ(g_shellCalls.size(), 2u);
 }
 

@@ -20,7 +20,7 @@ struct Failure {
     throw Failure{status};
 }
 
-constexpr std::size_t FileHeaderSize = 14;
+constexpr std::size_t kFileHeaderSize = 14;
 
 enum Compression : std::uint32_t {
     BiRgb = 0,
@@ -69,15 +69,15 @@ Layout ReadHeaders(const std::uint8_t* data, std::size_t size)
         Fail(BmpStatus::NoSignature);
     Layout l;
     l.pixelOffset = U32(data + 10);
-    if (size < FileHeaderSize + 4)
+    if (size < kFileHeaderSize + 4)
         Fail(BmpStatus::Truncated);
-    l.headerSize = U32(data + FileHeaderSize);
+    l.headerSize = U32(data + kFileHeaderSize);
     if (!IsKnownHeaderSize(l.headerSize))
         Fail(BmpStatus::BadHeaderSize);
-    if (size < FileHeaderSize + l.headerSize)
+    if (size < kFileHeaderSize + l.headerSize)
         Fail(BmpStatus::Truncated);
 
-    const std::uint8_t* h = data + FileHeaderSize;
+    const std::uint8_t* h = data + kFileHeaderSize;
     if (l.headerSize == 12) {
         // OS/2 core header: 16-bit unsigned sizes, palette entries of 3 bytes.
         l.width = U16(h + 4);
@@ -93,7 +93,7 @@ Layout ReadHeaders(const std::uint8_t* data, std::size_t size)
         l.compression = U32(h + 16);
         l.colorsUsed = U32(h + 32);
     }
-    l.paletteStart = FileHeaderSize + l.headerSize;
+    l.paletteStart = kFileHeaderSize + l.headerSize;
 
     if (l.height < 0) {
         l.topDown = true;
@@ -357,7 +357,7 @@ BmpStatus TryDecodeBmp(const std::uint8_t* data, std::size_t size, Picture24& pi
     picture = Picture24{};
     if (size == 0)
         return BmpStatus::Ok;
-    if (size < FileHeaderSize)
+    if (size < kFileHeaderSize)
         return BmpStatus::ShortHeader;
     try {
         Layout l = ReadHeaders(data, size);

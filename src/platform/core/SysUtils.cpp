@@ -5,6 +5,8 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include "Scoped.h"
+
 #include <windows.h>
 #endif
 
@@ -86,14 +88,6 @@ std::wstring ExtractFilePath(std::wstring_view path)
 #ifdef _WIN32
 
 namespace {
-struct FileHandle {
-    HANDLE h;
-    ~FileHandle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
 
 std::string SystemErrorText(DWORD code)
 {
@@ -110,18 +104,18 @@ std::string SystemErrorText(DWORD code)
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
 {
-    FileHandle f{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (f.h == INVALID_HANDLE_VALUE)
+    ScopedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.Valid())
         throw EFOpenError(FileOpenErrorText(path, SystemErrorText(GetLastError())));
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(f.h, &size) || size.QuadPart > 0x7FFFFFFF)
+    if (!GetFileSizeEx(f.Get(), &size) || size.QuadPart > 0x7FFFFFFF)
         throw EReadError(std::string(SReadError));
     std::vector<std::uint8_t> data(static_cast<std::size_t>(size.QuadPart));
     std::size_t done = 0;
     while (done < data.size()) {
         DWORD got = 0;
-        if (!ReadFile(f.h, data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr) ||
+        if (!ReadFile(f.Get(), data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr) ||
             got == 0)
             throw EReadError(std::string(SReadError));
         done += got;

@@ -38,7 +38,8 @@ class EOutOfMemory : public Exception {
     using Exception::Exception;
 };
 
-// The platform's own message texts.
+// The platform's own message texts, under the names the framework gives its
+// resource strings.
 inline constexpr std::string_view SFOpenError = "Cannot open file \"%s\". %s";
 inline constexpr std::string_view SInvalidBitmap = "Bitmap image is not valid";
 inline constexpr std::string_view SReadError = "Stream read error";
