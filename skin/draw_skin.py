@@ -6,7 +6,9 @@ Run by hand after changing the artwork, then commit the results:
     skin/draw_skin.py [--preview build/skin-preview.png]
 
 Writes skin/Skin/MainBack.PNG, skin/Skin/Buttons/*.bmp, the four features
-pictures in skin/Skin/ and the fallback pictures in src/launcher/res/.
+pictures in skin/Skin/ and the fallback pictures in src/launcher/res/, with
+the RLE8 copies of the fallback buttons that the program stores
+(src/launcher/res/rle8/, made by bmp_rle8.py).
 Needs Python 3 with PIL (Debian: python3-pil) and the DejaVu and Roboto fonts.
 
 Colour rules the launcher relies on:
@@ -25,10 +27,13 @@ import struct
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
+import bmp_rle8
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIN = os.path.join(ROOT, "skin", "Skin")
 BUTTONS = os.path.join(SKIN, "Buttons")
 RES = os.path.join(ROOT, "src", "launcher", "res")
+RES_RLE8 = os.path.join(RES, "rle8")
 
 W, H = 708, 438
 KEY = (255, 0, 255)
@@ -505,7 +510,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--preview", help="also write a preview of the whole window to this PNG")
     args = ap.parse_args()
-    for folder in (SKIN, BUTTONS, RES):
+    for folder in (SKIN, BUTTONS, RES, RES_RLE8):
         os.makedirs(folder, exist_ok=True)
 
     back = background()
@@ -533,6 +538,8 @@ def main():
         write_bmp(os.path.join(RES, button + ".bmp"), plain_button(label, TOOL_SIZE))
     for button, (_, _, size) in SMALL.items():
         write_bmp(os.path.join(RES, button + ".bmp"), plain_button(labels[button], size))
+    for button in [tool[0] for tool in TOOLS] + list(SMALL):
+        bmp_rle8.convert(os.path.join(RES, button + ".bmp"), os.path.join(RES_RLE8, button + ".bmp"))
     placeholder_picture().save(os.path.join(RES, "Image.jpg"), "JPEG", quality=92, progressive=False,
                                optimize=False, subsampling=0)
 

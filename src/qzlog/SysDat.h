@@ -1,6 +1,7 @@
 // The Sys.dat reader: an INI text turned into values looked up by dotted key
 // ("System.Name" is name "Name" in section "[System]"). Platform-neutral, so
-// the host build can run it under sanitizers and the fuzzer.
+// the host build can run it under sanitizers and the fuzzer. It keeps its
+// texts in HeapArray and never throws, so QZ_Log.dll needs no C++ runtime.
 //
 // The rules:
 // - Text: UTF-8 with or without a BOM, or UTF-16LE with a BOM. Invalid UTF-8
@@ -18,29 +19,48 @@
 //   occurrence of a key wins. Lines that fit none of the above are skipped.
 #pragma once
 
+#include "HeapArray.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 class SysDat {
 public:
-    // Parses the whole content of a file; never fails.
+    // Parses the whole content of a file. Fails only when memory runs out:
+    // the result then holds no values and OutOfMemory() is true.
     static SysDat Parse(const std::uint8_t* data, std::size_t size);
 
-    // The value of a dotted key, or null when the file has none. The pointer
-    // stays valid as long as this object.
-    const std::u16string* Find(std::u16string_view key) const;
+    // The value of a dotted key, zero-terminated, or null when the file has
+    // none. A value never holds a NUL (a text with one reads as empty), so the
+    // terminator ends it. The pointer stays valid as long as this object.
+    const char16_t* Find(std::u16string_view key) const;
 
-    std::size_t Count() const { return values_.size(); }
+    std::size_t Count() const { return entries_.Size(); }
+    bool OutOfMemory() const { return outOfMemory_; }
 
 private:
-    void Add(std::u16string_view section, std::u16string_view name, std::u16string_view value);
+    // Offsets into text_, which holds each key (ASCII letters folded to lower
+    // case) followed by its value and a zero.
+    struct Entry {
+        std::size_t key;
+        std::size_t keyLength;
+        std::size_t value;
+    };
 
-    // Keyed by the dotted key with ASCII letters folded to lower case.
-    std::unordered_map<std::u16string, std::u16string> values_;
+    void Add(std::u16string_view section, std::u16string_view name, std::u16string_view value);
+    // The slot that holds the key, or the empty slot where it would go.
+    std::size_t Probe(std::u16string_view key, std::size_t hash) const;
+    bool GrowSlots();
+
+    HeapArray<char16_t> text_;
+    HeapArray<Entry> entries_;
+    // Open addressing over the entries: 0 is empty, otherwise entry index + 1.
+    // The size is zero or a power of two, at most half full.
+    HeapArray<std::size_t> slots_;
+    bool outOfMemory_ = false;
 };
 
 // The file's bytes as UTF-16, after the encoding rules above (BOM removed).
-std::u16string DecodeSysDatText(const std::uint8_t* data, std::size_t size);
+// Failed() when memory ran out.
+HeapArray<char16_t> DecodeSysDatText(const std::uint8_t* data, std::size_t size);

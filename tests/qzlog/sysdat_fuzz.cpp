@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -11,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char16_t* const keys[] = {u"System.Name", u"System.FullName", u"HTTP.OrderURL", u"Name",
                                            u""};
     for (const char16_t* key : keys)
-        if (const std::u16string* value = dat.Find(key))
-            (void)value->size();
+        if (const char16_t* value = dat.Find(key))
+            (void)std::u16string_view(value).size(); // reads up to the terminator
     // The first line, taken as a key.
     std::u16string key;
     for (std::size_t i = 0; i < size && i < 64 && data[i] != '\n'; ++i)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -30,6 +31,15 @@ std::string Show(const std::u16string* value)
         }
     }
     return out + "\"";
+}
+
+// The reader's values are zero-terminated.
+std::string Show(const char16_t* value)
+{
+    if (value == nullptr)
+        return Show(static_cast<const std::u16string*>(nullptr));
+    const std::u16string text(value);
+    return Show(&text);
 }
 
 std::string Show(const std::optional<std::u16string>& value)
@@ -141,8 +151,10 @@ TEST(SysDat, DecodingReplacesWhatIsNotText)
          std::u16string(u"\uFFFD\uFFFD\0x", 4)},
     };
     for (const auto& c : cases) {
-        const std::u16string got =
+        const HeapArray<char16_t> decoded =
             DecodeSysDatText(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        ASSERT_FALSE(decoded.Failed()) << c.name;
+        const std::u16string got(decoded.View());
         EXPECT_EQ(Show(&got), Show(&c.expected)) << c.name;
     }
 }
@@ -152,6 +164,49 @@ TEST(SysDat, InvalidTextStillGivesTheValidKeys)
     const SysDat dat = ParseText("[S]\nA=x\xFFy\n\xC3[T]\n[U]\nB=\xE2\x82\n");
     EXPECT_EQ(Show(dat.Find(u"S.A")), Show(std::u16string(u"x\uFFFDy")));
     EXPECT_EQ(Show(dat.Find(u"U.B")), Show(std::u16string(u"\uFFFD")));
+}
+
+TEST(SysDat, ManyKeysKeepTheirFirstValues)
+{
+    // Enough keys to regrow the lookup table several times; each key comes
+    // again later with another value and in other letter case.
+    constexpr int kKeys = 3000;
+    std::string text = "[S]\n";
+    for (int i = 0; i < kKeys; ++i)
+        text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    for (int i = 0; i < kKeys; ++i)
+        text += "KEY" + std::to_string(i) + "=later\n";
+    const SysDat dat = ParseText(text);
+    EXPECT_FALSE(dat.OutOfMemory());
+    EXPECT_EQ(dat.Count(), static_cast<std::size_t>(kKeys));
+    for (int i = 0; i < kKeys; ++i)
+        ASSERT_EQ(Show(dat.Find(Ascii("s.key" + std::to_string(i)))), Show(Ascii("v" + std::to_string(i))))
+            << i;
+    EXPECT_EQ(dat.Find(Ascii("s.key" + std::to_string(kKeys))), nullptr);
+    EXPECT_EQ(dat.Find(u"s.key"), nullptr);
+}
+
+TEST(HeapArray, RefusedGrowthIsRememberedAndLaterChangesAreIgnored)
+{
+    HeapArray<char16_t> a;
+    a.Append(u"ab", 2);
+    EXPECT_FALSE(a.Reserve(SIZE_MAX)); // more bytes than the address space
+    EXPECT_TRUE(a.Failed());
+    a.Push(u'c');
+    a.Append(u"de", 2);
+    EXPECT_EQ(a.View(), u"ab");
+
+    HeapArray<std::size_t> b;
+    b.Resize(SIZE_MAX / 2); // the byte count overflows
+    EXPECT_TRUE(b.Failed());
+    EXPECT_EQ(b.Size(), 0u);
+
+    // A moved-from array is empty and usable again.
+    HeapArray<char16_t> c = std::move(a);
+    EXPECT_TRUE(c.Failed());
+    EXPECT_FALSE(a.Failed());
+    a.Push(u'x');
+    EXPECT_EQ(a.View(), u"x");
 }
 
 TEST(SysDat, NullInputIsAnEmptyConfiguration)
@@ -194,17 +249,17 @@ TEST(SysDat, DefaultFileHasEveryKeyTheLauncherReads)
         "HTTP.OrderURL",
     };
     for (const char* key : keys) {
-        const std::u16string* value = dat.Find(Ascii(key));
+        const char16_t* value = dat.Find(Ascii(key));
         ASSERT_NE(value, nullptr) << key;
-        EXPECT_FALSE(value->empty()) << key;
+        EXPECT_FALSE(std::u16string_view(value).empty()) << key;
     }
     // A later start finds the running one by the full name, which must differ
     // from the title the application has before it is set.
-    EXPECT_NE(*dat.Find(u"System.FullName"), u"Zentrevo");
-    EXPECT_EQ(*dat.Find(u"System.Name"), u"Zentrevo");
+    EXPECT_NE(std::u16string_view(dat.Find(u"System.FullName")), u"Zentrevo");
+    EXPECT_EQ(std::u16string_view(dat.Find(u"System.Name")), u"Zentrevo");
     for (const char* exe :
          {"System.DVDExeName", "System.VideoExeName", "System.DVDCreaterExeName", "System.AudioExeName"})
-        EXPECT_TRUE(dat.Find(Ascii(exe))->ends_with(u".exe")) << exe;
-    EXPECT_EQ(*dat.Find(u"HTTP.HomePageURL"), u"https://www.tervalune.com/");
-    EXPECT_EQ(*dat.Find(u"HTTP.OrderURL"), u"https://www.tervalune.com/support.html");
+        EXPECT_TRUE(std::u16string_view(dat.Find(Ascii(exe))).ends_with(u".exe")) << exe;
+    EXPECT_EQ(std::u16string_view(dat.Find(u"HTTP.HomePageURL")), u"https://www.tervalune.com/");
+    EXPECT_EQ(std::u16string_view(dat.Find(u"HTTP.OrderURL")), u"https://www.tervalune.com/support.html");
 }
