@@ -12,7 +12,8 @@
 // creation of the program's window, and only then does the bench poll (the
 // window's visibility, then one screen pixel). Polling the window list and
 // the screen every millisecond from the start kept the wineserver busy, and
-// the starting program waits for that server at every step.
+// the starting program waits for that server at every step: it reached its
+// WinMain some 20 to 40 ms later.
 //
 //   xvfb-run -a -s "-screen 0 1024x768x24" env WINEPREFIX=<build>/wineprefix WINEDEBUG=-all \
 //       wine <build>/bench/startup/startup_bench.exe [pairs]
@@ -31,8 +32,8 @@ using namespace e2e;
 
 namespace {
 
-// Where each program's first painting is checked, in client coordinates, and
-// what shows there.
+// A program to time: the class of its window, and a client point of its
+// first painting with the colour that shows there.
 struct Program {
     const char* name;
     std::wstring exe;
@@ -118,8 +119,8 @@ Run Start(const Program& program, const Stage& stage)
     Run run;
     const double limit = std::chrono::duration<double, std::milli>(kLimit).count();
     // A window of the last run may still be on the screen where this one will
-    // be checked: wait until the desktop has been repainted there.
-    // Both windows are 708 x 438 and centred on the screen.
+    // be checked (both are 708 x 438 and centred): wait until the desktop has
+    // been repainted there.
     POINT probe{(GetSystemMetrics(SM_CXSCREEN) - 708) / 2 + program.probe.x,
                 (GetSystemMetrics(SM_CYSCREEN) - 438) / 2 + program.probe.y};
     WaitFor([&] { return ScreenPixel(probe) != program.colour; }, 2s);
@@ -257,6 +258,10 @@ int main(int argc, char** argv)
                 Median(ratios), Quantile(ratios, 0.25), Quantile(ratios, 0.75), Quantile(ratios, 0),
                 Quantile(ratios, 1));
     std::printf("  median time: launcher %.1f ms, minimal %.1f ms\n", Median(l.painted), Median(m.painted));
+    // The fastest starts are the least disturbed by whatever else the machine does.
+    const double fastestL = Quantile(l.painted, 0), fastestM = Quantile(m.painted, 0);
+    std::printf("  fastest: launcher %.1f ms, minimal %.1f ms, ratio %.2f\n", fastestL, fastestM,
+                fastestL / fastestM);
     std::printf(
         "  on the way, median: window created launcher %.1f ms, minimal %.1f ms; visible launcher %.1f ms, "
         "minimal %.1f ms\n",
