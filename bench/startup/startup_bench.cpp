@@ -15,8 +15,8 @@
 // the starting program waits for that server at every step: it reached its
 // WinMain some 20 to 40 ms later.
 //
-//   xvfb-run -a -s "-screen 0 1024x768x24" env WINEPREFIX=<build>/wineprefix WINEDEBUG=-all \
-//       wine <build>/bench/startup/startup_bench.exe [pairs]
+//   export WINEPREFIX=<build>/wineprefix WINEDEBUG=-all
+//   xvfb-run -a -s "-screen 0 1024x768x24" wine <build>/bench/startup/startup_bench.exe [pairs]
 #include "Driver.h"
 #include "PngImage.h"
 
@@ -102,7 +102,8 @@ void Pump(HANDLE process, double until)
 
 double PeakMiB(HANDLE process)
 {
-    PROCESS_MEMORY_COUNTERS pmc{sizeof pmc};
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
     if (!GetProcessMemoryInfo(process, &pmc, sizeof pmc))
         return -1;
     return double(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0);
