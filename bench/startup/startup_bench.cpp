@@ -127,7 +127,8 @@ Run Start(const Program& program, const Stage& stage)
     WaitFor([&] { return ScreenPixel(probe) != program.colour; }, 2s);
 
     std::wstring cmd = L"\"" + program.exe + L"\"";
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     g_watch = Watch{0, program.windowClass};
     const double start = Now();
