@@ -19,30 +19,6 @@ bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit)
     return cond();
 }
 
-std::string ReadFileBytes(const std::wstring& path)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return {};
-    std::string bytes;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        bytes.append(chunk, got);
-    CloseHandle(f);
-    return bytes;
-}
-
-std::wstring FromUtf8(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(n > 0 ? n : 0, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
 COLORREF BmpFilePixel(const std::wstring& path, int x, int y)
 {
     std::string d = ReadFileBytes(path);
@@ -473,18 +449,6 @@ COLORREF ScreenPixel(POINT screen)
     COLORREF c = GetPixel(dc, screen.x, screen.y);
     ReleaseDC(nullptr, dc);
     return c;
-}
-
-std::wstring Ansi(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string a(n, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, a.data(), n, nullptr, nullptr);
-    int m = MultiByteToWideChar(CP_ACP, 0, a.c_str(), -1, nullptr, 0);
-    std::wstring w(m, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, a.c_str(), -1, w.data(), m);
-    w.resize(m > 0 ? m - 1 : 0);
-    return w;
 }
 
 } // namespace e2e

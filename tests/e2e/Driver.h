@@ -4,6 +4,8 @@
 // answers message boxes. Runs under Wine inside its virtual desktop.
 #pragma once
 
+#include "TestSupport.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -85,10 +87,9 @@ void Settle(std::chrono::milliseconds time = 300ms);
 
 COLORREF ScreenPixel(POINT screen);
 
-// A whole file, opened so that a program writing it may go on; empty when it
-// cannot be opened.
-std::string ReadFileBytes(const std::wstring& path);
-std::wstring FromUtf8(const std::string& text);
+using testsupport::Ansi;
+using testsupport::FromUtf8;
+using testsupport::ReadFileBytes;
 
 // The colour of a pixel of a 24-bit BMP file, counted from its top-left
 // corner; CLR_INVALID for another file.
@@ -96,7 +97,5 @@ COLORREF BmpFilePixel(const std::wstring& path, int x, int y);
 
 // The Windows path of a file of the build tree given as a POSIX path.
 std::wstring HostPath(const char* posixPath);
-
-std::wstring Ansi(const std::wstring& text); // through the ANSI code page and back
 
 } // namespace e2e

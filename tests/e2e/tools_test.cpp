@@ -80,19 +80,6 @@ void ExpectStartedWithItsPath(const Record& r, const std::wstring& tool, const c
     EXPECT_EQ(std::vector<std::wstring>(r.begin() + 2, r.end()), Split(tool, L' ')) << what;
 }
 
-// Number of values of an HKLM key, or -1 when it does not open.
-long ValueCount(const std::wstring& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return -1;
-    DWORD values = 0;
-    LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
-                               nullptr, nullptr, nullptr);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? static_cast<long>(values) : -1;
-}
-
 void SetValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,
               DWORD size)
 {
@@ -252,15 +239,18 @@ TEST_F(Tools, WithoutExePathTheDefaultInstallPathStartsAndAMissingToolGetsAnEmpt
     std::wstring installed = Install(kDVD);
     HWND form = Start();
     ASSERT_TRUE(form);
-    ASSERT_EQ(ValueCount(ToolKey(kVideoTool)), -1) << "the key exists before the first click";
+    ASSERT_EQ(testsupport::ValueCount(HKEY_LOCAL_MACHINE, ToolKey(kVideoTool)), -1)
+        << "the key exists before the first click";
 
     ClickAt(form, kVideo); // not installed
     ClickAt(form, kRipper);
     auto records = SettledRecords(installed, 1);
     ASSERT_EQ(records.size(), 1u);
     ExpectStartedWithItsPath(records[0], installed, "default install path");
-    EXPECT_EQ(ValueCount(ToolKey(kVideoTool)), 0) << "the key of a tool not installed is created empty";
-    EXPECT_EQ(ValueCount(ToolKey(kDVD)), 0) << "the key of an installed tool is created empty";
+    EXPECT_EQ(testsupport::ValueCount(HKEY_LOCAL_MACHINE, ToolKey(kVideoTool)), 0)
+        << "the key of a tool not installed is created empty";
+    EXPECT_EQ(testsupport::ValueCount(HKEY_LOCAL_MACHINE, ToolKey(kDVD)), 0)
+        << "the key of an installed tool is created empty";
     EXPECT_TRUE(app->Running());
 }
 

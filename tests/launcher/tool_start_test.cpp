@@ -56,7 +56,7 @@ const std::string kDefaultFolder = "C:\\Program Files\\Tervalune\\";
 std::vector<std::vector<std::string>> Records(const std::string& exe)
 {
     std::vector<std::vector<std::string>> out;
-    for (const auto& line : Split(ReadFileText(exe + ".log"), '\n'))
+    for (const auto& line : Split(ReadFileBytes(exe + ".log"), '\n'))
         if (!line.empty())
             out.push_back(Split(line, '\t'));
     return out;

@@ -1,4 +1,5 @@
-// Small helpers shared by the registry, tool start and web page tests.
+// Helpers that the Windows tests share: names, files, texts and registry
+// set-up.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +16,53 @@ inline std::string UniqueName(const std::string& stem)
     return stem + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
 }
 
+// ---- texts
+
+inline std::string Utf8(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                nullptr);
+    std::string out(n > 0 ? n : 0, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                            nullptr);
+    return out;
+}
+
+inline std::wstring FromUtf8(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+// An 8-bit text of the ANSI code page in UTF-16.
+inline std::wstring WidenAnsi(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+// A text through the ANSI code page and back, as the program forms its names.
+inline std::wstring Ansi(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string a(n, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, a.data(), n, nullptr, nullptr);
+    int m = MultiByteToWideChar(CP_ACP, 0, a.c_str(), -1, nullptr, 0);
+    std::wstring w(m, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, a.c_str(), -1, w.data(), m);
+    w.resize(m > 0 ? m - 1 : 0);
+    return w;
+}
+
+// ---- registry
+
 inline bool KeyExists(HKEY root, const std::string& path)
 {
     HKEY key = nullptr;
@@ -25,16 +73,21 @@ inline bool KeyExists(HKEY root, const std::string& path)
 }
 
 // Number of values in a key, or -1 when it does not open.
-inline long ValueCount(HKEY root, const std::string& path)
+inline long ValueCount(HKEY root, const std::wstring& path)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return -1;
     DWORD values = 0;
-    LONG rc = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+    LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                                nullptr, nullptr, nullptr);
     RegCloseKey(key);
     return rc == ERROR_SUCCESS ? static_cast<long>(values) : -1;
+}
+
+inline long ValueCount(HKEY root, const std::string& ansiPath)
+{
+    return ValueCount(root, WidenAnsi(ansiPath));
 }
 
 // Creates the key when needed and sets one value with exactly these bytes.
@@ -67,19 +120,28 @@ inline int OpenKeyHandleCount()
     return count;
 }
 
-inline std::string ReadFileText(const std::string& path)
+// ---- files
+
+// A whole file, opened so that a program writing or removing it may go on;
+// empty when it cannot be opened.
+inline std::string ReadFileBytes(const std::wstring& path)
 {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return {};
-    std::string text;
-    char chunk[4096];
+    std::string bytes;
+    char chunk[65536];
     DWORD got = 0;
     while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        text.append(chunk, got);
+        bytes.append(chunk, got);
     CloseHandle(f);
-    return text;
+    return bytes;
+}
+
+inline std::string ReadFileBytes(const std::string& ansiPath)
+{
+    return ReadFileBytes(WidenAnsi(ansiPath));
 }
 
 inline std::vector<std::string> Split(const std::string& text, char separator)
@@ -93,17 +155,6 @@ inline std::vector<std::string> Split(const std::string& text, char separator)
         }
     }
     return parts;
-}
-
-inline std::string Utf8(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                nullptr);
-    std::string out(n > 0 ? n : 0, '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                            nullptr);
-    return out;
 }
 
 // The folder of the running test program, ending in a backslash.
