@@ -7,6 +7,7 @@
 #include "QZLog.h"
 
 #include "HeapArray.h"
+#include "Scoped.h"
 #include "SysDat.h"
 
 #include <windows.h>
@@ -24,32 +25,20 @@ namespace {
 // seconds and hundreds of megabytes before its window shows.
 constexpr LONGLONG kMaxFileSize = 1024 * 1024;
 
-struct FileHandle {
-    HANDLE h;
-    explicit FileHandle(HANDLE handle) : h(handle) {}
-    ~FileHandle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-};
-
 // The whole file, or nothing when it cannot be read in full; Failed() when
 // memory ran out.
 HeapArray<std::uint8_t> ReadConfigFile(const wchar_t* fileName)
 {
     HeapArray<std::uint8_t> data;
-    FileHandle file(CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.h == INVALID_HANDLE_VALUE)
+    ScopedHandle file(CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
         return data;
     // Devices and pipes could block or never end.
-    if (GetFileType(file.h) != FILE_TYPE_DISK)
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
         return data;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.h, &size) || size.QuadPart <= 0 || size.QuadPart > kMaxFileSize)
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0 || size.QuadPart > kMaxFileSize)
         return data;
     data.Resize(static_cast<std::size_t>(size.QuadPart));
     if (data.Failed())
@@ -57,7 +46,7 @@ HeapArray<std::uint8_t> ReadConfigFile(const wchar_t* fileName)
     std::size_t got = 0;
     while (got < data.Size()) {
         DWORD n = 0;
-        if (!ReadFile(file.h, data.Data() + got, static_cast<DWORD>(data.Size() - got), &n, nullptr)) {
+        if (!ReadFile(file.Get(), data.Data() + got, static_cast<DWORD>(data.Size() - got), &n, nullptr)) {
             data.Resize(0);
             return data;
         }
