@@ -5,11 +5,11 @@
 #pragma once
 
 #include "QZLog.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 
 #include <cstdint>
-#include <shellapi.h>
 #include <string>
 
 // The configuration keys of one tool: registry identifier, install folder
@@ -48,4 +48,4 @@ bool FileExists(const std::string& path);
 // A missing tool starts nothing and shows nothing; an "ExePath" that is not a
 // string raises ERegistryException, after the registry key is closed.
 void StartTool(HWND owner, std::uint32_t configHandle, TConfigGetStrPtr getStr, const TToolKeys& keys,
-               TShellOpenA shell = ShellExecuteA);
+               TShellOpenA shell = ShellOpenA);

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "QZLog.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 
 #include <cstdint>
-#include <shellapi.h>
 #include <string>
 
 inline constexpr const wchar_t* kHomePageKey = L"HTTP.HomePageURL";
@@ -36,4 +36,4 @@ std::wstring PageAddress(const wchar_t (&buffer)[kPageBufferUnits], const wchar_
 // Reads key through getStrEx and has the shell open the address with "open"
 // and SW_SHOW. The shell's result is not looked at.
 void OpenWebPage(HWND owner, std::uint32_t handle, TConfigGetStrEx getStrEx, const wchar_t* key,
-                 const wchar_t* builtInAddress, TShellOpenW shell = ShellExecuteW);
+                 const wchar_t* builtInAddress, TShellOpenW shell = ShellOpenW);

@@ -44,7 +44,7 @@ std::optional<std::string> Opt(LPCSTR s)
 HINSTANCE WINAPI RecordingShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, INT show)
 {
     g_shellCalls.push_back({owner, Opt(verb), Opt(file), Opt(params), Opt(dir), show});
-    return ShellExecuteA(owner, verb, file, params, dir, show);
+    return ShellOpenA(owner, verb, file, params, dir, show);
 }
 
 const HWND kOwner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0));

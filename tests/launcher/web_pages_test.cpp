@@ -1,6 +1,7 @@
 #include "WebPages.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <cstring>
 #include <optional>

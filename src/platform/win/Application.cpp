@@ -3,8 +3,6 @@
 #include "AnsiText.h"
 #include "SysUtils.h"
 
-#include <ole2.h>
-
 #include <new>
 
 TApplication* Application = nullptr;
@@ -33,8 +31,6 @@ std::string InitialTitle(const std::string& exePath)
 TApplication::TApplication() : instance_(GetModuleHandleA(nullptr))
 {
     Application = this;
-    // The design-time JPEG picture is decoded by the system's OLE picture loader.
-    OleInitialize(nullptr);
     RegisterWindowClass("TApplication", StandardWndProc, 0);
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     handle_ = CreateWindowExA(0, "TApplication", InitialTitle(ExeName()).c_str(),
@@ -47,7 +43,6 @@ TApplication::~TApplication()
     DestroyForms();
     if (handle_)
         DestroyWindow(handle_);
-    OleUninitialize();
     Application = nullptr;
 }
 

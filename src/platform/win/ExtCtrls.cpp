@@ -28,8 +28,8 @@ void TImage::MouseUp(POINT client)
 {
     bool click = clicked_ && Contains(client);
     clicked_ = false;
-    if (click && OnClick)
-        OnClick(this);
+    if (click)
+        FireEvent(OnClick, this);
 }
 
 bool TImage::SetProperty(const std::string& name, const std::string& value, const TFormResources& resources)

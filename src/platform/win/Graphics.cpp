@@ -4,6 +4,7 @@
 #include "BmpReader.h"
 #include "Scoped.h"
 #include "SysUtils.h"
+#include "SystemLibrary.h"
 
 #include <ocidl.h>
 #include <ole2.h>
@@ -29,6 +30,12 @@ BITMAPINFOHEADER Header24(int width, int height)
 
 } // namespace
 
+const Picture24& TGraphic::Pixels() const
+{
+    Realize();
+    return pixels_;
+}
+
 void TGraphic::LoadFromFile(const std::string& path)
 {
     std::vector<std::uint8_t> data = ReadWholeFile(path);
@@ -37,7 +44,7 @@ void TGraphic::LoadFromFile(const std::string& path)
 
 void TGraphic::LoadFromMemory(const std::uint8_t* data, std::size_t size)
 {
-    pixels_ = Decode(data, size);
+    Load(data, size);
     if (OnChange)
         OnChange();
 }
@@ -46,65 +53,141 @@ void TGraphic::Draw(HDC dc, int x, int y, int w, int h) const
 {
     if (Empty() || w <= 0 || h <= 0)
         return;
-    BITMAPINFOHEADER bih = Header24(pixels_.Width, pixels_.Height);
-    int cw = std::min(w, pixels_.Width);
-    int ch = std::min(h, pixels_.Height);
+    const Picture24& p = Pixels();
+    if (p.Empty())
+        return;
+    BITMAPINFOHEADER bih = Header24(p.Width, p.Height);
+    int cw = std::min(w, p.Width);
+    int ch = std::min(h, p.Height);
     // Source y counts from the bottom of the bottom-up rows: the top ch rows.
-    SetDIBitsToDevice(dc, x, y, cw, ch, 0, pixels_.Height - ch, 0, pixels_.Height, pixels_.Bits.data(),
+    SetDIBitsToDevice(dc, x, y, cw, ch, 0, p.Height - ch, 0, p.Height, p.Bits.data(),
                       reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS);
 }
 
-Picture24 TBitmap::Decode(const std::uint8_t* data, std::size_t size) const
+void TBitmap::Load(const std::uint8_t* data, std::size_t size)
 {
-    return DecodeBmp(data, size);
+    pixels_ = DecodeBmp(data, size);
+    width_ = pixels_.Width;
+    height_ = pixels_.Height;
 }
 
-Picture24 TJPEGImage::Decode(const std::uint8_t* data, std::size_t size) const
+bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height)
 {
-    auto invalid = [] { return EInvalidGraphic("JPEG error"); };
-    if (size == 0)
-        return {};
-    ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, size));
-    if (!memory.Get())
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    std::size_t pos = 2;
+    while (pos + 4 <= size) {
+        if (data[pos] != 0xFF)
+            return false;
+        const std::uint8_t marker = data[pos + 1];
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        const std::size_t length = std::size_t(data[pos + 2]) << 8 | data[pos + 3];
+        if (length < 2 || pos + 2 + length > size)
+            return false;
+        // A start-of-frame marker (C0 to CF but for C4, C8 and CC) holds the
+        // precision, then the height and the width.
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7)
+                return false;
+            height = data[pos + 5] << 8 | data[pos + 6];
+            width = data[pos + 7] << 8 | data[pos + 8];
+            return true;
+        }
+        pos += 2 + length;
+    }
+    return false;
+}
+
+void TJPEGImage::Load(const std::uint8_t* data, std::size_t size)
+{
+    int w = 0, h = 0;
+    if (size > 0 && !ReadJpegSize(data, size, w, h))
+        throw EInvalidGraphic("JPEG error");
+    if (RowBytes24(std::uint32_t(w)) * std::uint32_t(h) > kMaxPictureBytes)
         throw EOutOfMemory(std::string(SOutOfMemory));
-    std::copy(data, data + size, static_cast<std::uint8_t*>(GlobalLock(memory.Get())));
+    compressed_.assign(data, data + size);
+    pixels_ = {};
+    width_ = w;
+    height_ = h;
+}
+
+namespace {
+
+// OLE started once, at the first picture it decodes, for the rest of the run.
+bool StartOle()
+{
+    using Initialize = HRESULT(WINAPI*)(LPVOID);
+    static const bool started = [] {
+        auto initialize = SystemFunctionAs<Initialize>("ole32.dll", "OleInitialize");
+        return initialize && SUCCEEDED(initialize(nullptr));
+    }();
+    return started;
+}
+
+// The JPEG's pixels through the OLE picture loader, at 96 pixels per inch;
+// an empty picture when the loader cannot make one.
+Picture24 DecodeWithOle(const std::vector<std::uint8_t>& data, int width, int height)
+{
+    using CreateStream = HRESULT(WINAPI*)(HGLOBAL, BOOL, LPSTREAM*);
+    using LoadPicture = HRESULT(WINAPI*)(LPSTREAM, LONG, BOOL, REFIID, LPVOID*);
+    static const auto createStream = SystemFunctionAs<CreateStream>("ole32.dll", "CreateStreamOnHGlobal");
+    static const auto loadPicture = SystemFunctionAs<LoadPicture>("oleaut32.dll", "OleLoadPicture");
+    if (!StartOle() || !createStream || !loadPicture || data.empty())
+        return {};
+
+    ScopedGlobal memory(GlobalAlloc(GMEM_MOVEABLE, data.size()));
+    if (!memory.Get())
+        return {};
+    std::copy(data.begin(), data.end(), static_cast<std::uint8_t*>(GlobalLock(memory.Get())));
     GlobalUnlock(memory.Get());
     ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(memory.Get(), TRUE, stream.Out())))
-        throw invalid();
+    if (FAILED(createStream(memory.Get(), TRUE, stream.Out())))
+        return {};
     memory.Release(); // the stream frees it now
     ComPtr<IPicture> picture;
-    if (FAILED(OleLoadPicture(stream.Get(), static_cast<LONG>(size), FALSE, IID_IPicture,
-                              reinterpret_cast<void**>(picture.Out()))))
-        throw invalid();
+    if (FAILED(loadPicture(stream.Get(), static_cast<LONG>(data.size()), FALSE, IID_IPicture,
+                           reinterpret_cast<void**>(picture.Out()))))
+        return {};
     OLE_XSIZE_HIMETRIC hmWidth = 0;
     OLE_YSIZE_HIMETRIC hmHeight = 0;
     picture->get_Width(&hmWidth);
     picture->get_Height(&hmHeight);
-    // HIMETRIC is hundredths of a millimetre; the picture's pixels are at 96 per inch.
-    Picture24 out;
-    out.Width = MulDiv(hmWidth, 96, 2540);
-    out.Height = MulDiv(hmHeight, 96, 2540);
-    if (out.Empty())
-        return {};
-    if (RowBytes24(std::uint32_t(out.Width)) * std::uint32_t(out.Height) > kMaxPictureBytes)
-        throw EOutOfMemory(std::string(SOutOfMemory));
 
-    BITMAPINFOHEADER bih = Header24(out.Width, out.Height);
+    Picture24 out;
+    out.Width = width;
+    out.Height = height;
+    BITMAPINFOHEADER bih = Header24(width, height);
     void* bits = nullptr;
     ScopedMemoryDC mem;
     ScopedGdiObject<HBITMAP> dib(
         CreateDIBSection(mem.Get(), reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dib)
-        throw EOutOfMemory(std::string(SOutOfMemory));
+        return {};
     {
         ScopedSelectObject select(mem.Get(), dib.Get());
-        picture->Render(mem.Get(), 0, 0, out.Width, out.Height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
+        picture->Render(mem.Get(), 0, 0, width, height, 0, hmHeight, hmWidth, -hmHeight, nullptr);
         GdiFlush();
     }
     const auto* begin = static_cast<const std::uint8_t*>(bits);
-    out.Bits.assign(begin, begin + out.BytesPerLine() * static_cast<std::size_t>(out.Height));
+    out.Bits.assign(begin, begin + out.BytesPerLine() * static_cast<std::size_t>(height));
     return out;
+}
+
+} // namespace
+
+void TJPEGImage::Realize() const
+{
+    if (compressed_.empty() || Empty())
+        return;
+    // A design-time picture that the system cannot decode shows nothing.
+    pixels_ = DecodeWithOle(compressed_, width_, height_);
+    compressed_.clear();
+    compressed_.shrink_to_fit();
 }
 
 std::string PictureExtension(const std::string& path)

@@ -21,10 +21,12 @@ inline constexpr TColor clOlive = RGB(128, 128, 0);
 class TGraphic {
 public:
     virtual ~TGraphic() = default;
-    int Width() const { return pixels_.Width; }
-    int Height() const { return pixels_.Height; }
-    bool Empty() const { return pixels_.Empty(); }
-    const Picture24& Pixels() const { return pixels_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ <= 0 || height_ <= 0; }
+    // The picture's pixels. A kind that keeps its data compressed until it
+    // is needed decodes it here, the first time.
+    const Picture24& Pixels() const;
 
     // Replaces the picture with the file's content; on failure the picture
     // stays as it was and the exception leaves.
@@ -37,19 +39,36 @@ public:
     std::function<void()> OnChange;
 
 protected:
-    virtual Picture24 Decode(const std::uint8_t* data, std::size_t size) const = 0;
-    Picture24 pixels_;
+    // Takes in a whole file: raises when it is not a picture of this kind,
+    // and sets the picture's size.
+    virtual void Load(const std::uint8_t* data, std::size_t size) = 0;
+    // Decodes what Load kept, when it did not decode it already.
+    virtual void Realize() const {}
+
+    int width_ = 0, height_ = 0;
+    mutable Picture24 pixels_;
 };
 
 class TBitmap : public TGraphic {
 protected:
-    Picture24 Decode(const std::uint8_t* data, std::size_t size) const override;
+    void Load(const std::uint8_t* data, std::size_t size) override;
 };
 
+// The JPEG picture, decoded by the system's OLE picture loader when it is
+// first drawn: a design-time picture that the skin replaces at once is never
+// decoded, and OLE is never started for it.
 class TJPEGImage : public TGraphic {
 protected:
-    Picture24 Decode(const std::uint8_t* data, std::size_t size) const override;
+    void Load(const std::uint8_t* data, std::size_t size) override;
+    void Realize() const override;
+
+private:
+    mutable std::vector<std::uint8_t> compressed_;
 };
+
+// The size a JPEG file's frame header gives, without decoding: false when the
+// data holds no frame header before it ends or goes wrong.
+bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
 // The picture a control shows; the kind is chosen from the file's extension.
 class TPicture {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -115,6 +116,14 @@ TEST(JpegImage, TheSystemPictureLoaderDecodesTheDesignTimePicture)
     jpeg.LoadFromMemory(data.data(), data.size());
     EXPECT_EQ(jpeg.Width(), 300);
     EXPECT_EQ(jpeg.Height(), 185);
+    // Decoded when first needed, to the size its header gave.
+    const Picture24& pixels = jpeg.Pixels();
+    EXPECT_EQ(pixels.Width, 300);
+    EXPECT_EQ(pixels.Height, 185);
+    ASSERT_EQ(pixels.Bits.size(), pixels.BytesPerLine() * 185);
+    EXPECT_NE(std::count(pixels.Bits.begin(), pixels.Bits.end(), 0),
+              static_cast<std::ptrdiff_t>(pixels.Bits.size()))
+        << "a picture, not black";
     EXPECT_EQ(ErrorOf([&] { jpeg.LoadFromMemory(data.data(), 20); }), "JPEG error");
     EXPECT_EQ(jpeg.Width(), 300) << "a failed load keeps the picture";
     OleUninitialize();

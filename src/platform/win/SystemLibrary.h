@@ -1,0 +1,24 @@
+// Functions of system DLLs that the program needs only now and then: the OLE
+// picture loader for the design-time JPEG picture, the shell for starting a
+// tool or opening a web page. They are loaded at their first use, not at
+// start, so a run that never needs them never maps those DLLs. Each is loaded
+// by its full path in the system folder, never through the DLL search path,
+// which would take a planted copy from the program's own folder first.
+#pragma once
+
+#include <windows.h>
+
+// The function, or null when the DLL or the function is not there.
+FARPROC SystemFunction(const char* dll, const char* name);
+
+template <class F> F SystemFunctionAs(const char* dll, const char* name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(SystemFunction(dll, name)));
+}
+
+// The shell's open calls, with ShellExecuteA's and ShellExecuteW's shape; they
+// return the value of an error (below 32) when the shell cannot be loaded.
+HINSTANCE WINAPI ShellOpenA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                            INT show);
+HINSTANCE WINAPI ShellOpenW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
+                            INT show);
