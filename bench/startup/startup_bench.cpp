@@ -15,8 +15,13 @@
 // the starting program waits for that server at every step: it reached its
 // WinMain some 20 to 40 ms later.
 //
+// The launcher measured is the one that ships: scripts/bench passes the
+// folder of the 64-bit release build (preset win64-release), whose program is
+// optimised for size and stripped like the 32-bit product; without it the
+// test build's program, with its debug sections, is measured.
+//
 //   export WINEPREFIX=<build>/wineprefix WINEDEBUG=-all
-//   xvfb-run -a -s "-screen 0 1024x768x24" wine <build>/bench/startup/startup_bench.exe [pairs]
+//   xvfb-run -a -s "-screen 0 1024x768x24" wine <build>/bench/startup/startup_bench.exe [pairs [release dist]]
 #include "Driver.h"
 #include "PngImage.h"
 
@@ -206,6 +211,17 @@ int main(int argc, char** argv)
 {
     int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     Stage stage;
+    // The launcher as it ships: the release build's program and library, when
+    // their folder is given, in place of this test build's.
+    if (argc > 2) {
+        const std::wstring release = HostPath(argv[2]);
+        for (const wchar_t* file : {L"Zentrevo.exe", L"QZ_Log.dll"})
+            if (!CopyFileW((release + L"\\" + file).c_str(), stage.Path(file).c_str(), FALSE)) {
+                std::fprintf(stderr, "cannot copy the release build from %s\n", argv[2]);
+                return 1;
+            }
+        std::printf("launcher: the release build in %s\n", argv[2]);
+    }
     // Both programs start from the same folder: the same disk, the same path
     // length, the same working directory.
     std::wstring plain = stage.Path(L"startup_plain.exe");
