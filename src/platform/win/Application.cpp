@@ -31,7 +31,8 @@ std::string InitialTitle(const std::string& exePath)
 TApplication::TApplication() : instance_(GetModuleHandleA(nullptr))
 {
     Application = this;
-    RegisterWindowClass("TApplication", StandardWndProc, 0);
+    RegisterWindowClass("TApplication", StandardWndProc, 0,
+                        LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     handle_ = CreateWindowExA(0, "TApplication", InitialTitle(ExeName()).c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, cx / 2,

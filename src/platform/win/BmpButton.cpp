@@ -35,6 +35,30 @@ private:
     std::uint32_t* bits_ = nullptr;
 };
 
+// Lays a face over the 32-bit top-down surface of w x h pixels, stretched to
+// it when its size differs, leaving out the transparent colour.
+void LayFace(const Picture24& face, COLORREF transparent, std::uint32_t* surface, int w, int h)
+{
+    if (face.Empty())
+        return;
+    const std::uint8_t keyBlue = GetBValue(transparent), keyGreen = GetGValue(transparent),
+                       keyRed = GetRValue(transparent);
+    for (int y = 0; y < h; ++y) {
+        const auto sy = static_cast<std::int32_t>(static_cast<long long>(y) * face.Height / h);
+        const std::uint8_t* row = face.Row(sy);
+        std::uint32_t* out = surface + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const auto sx = face.Width == w
+                                ? static_cast<std::size_t>(x)
+                                : static_cast<std::size_t>(static_cast<long long>(x) * face.Width / w);
+            const std::uint8_t* p = row + 3 * sx;
+            if (p[0] == keyBlue && p[1] == keyGreen && p[2] == keyRed)
+                continue;
+            out[x] = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+        }
+    }
+}
+
 } // namespace
 
 TRzBmpButton::TRzBmpButton()
@@ -107,21 +131,8 @@ void TRzBmpButton::Paint(HDC target)
     }
     GdiFlush();
 
-    if (const TBitmap* face = CurrentFace()) {
-        const Picture24& px = face->Pixels();
-        // Faces of another size than the button are stretched to it.
-        for (int y = 0; y < h; ++y) {
-            int sy = static_cast<int>(static_cast<long long>(y) * px.Height / h);
-            for (int x = 0; x < w; ++x) {
-                int sx = static_cast<int>(static_cast<long long>(x) * px.Width / w);
-                COLORREF c = px.At(sx, sy);
-                if (c == bitmaps_.TransparentColor)
-                    continue;
-                s.Bits()[static_cast<std::size_t>(y) * w + x] =
-                    (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-            }
-        }
-    }
+    if (const TBitmap* face = CurrentFace())
+        LayFace(face->Pixels(), bitmaps_.TransparentColor, s.Bits(), w, h);
     BitBlt(target, 0, 0, w, h, s.Dc(), 0, 0, SRCCOPY);
 }
 

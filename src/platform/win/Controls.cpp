@@ -5,7 +5,7 @@
 
 #include <windowsx.h>
 
-void RegisterWindowClass(const char* name, WNDPROC procedure, UINT style)
+void RegisterWindowClass(const char* name, WNDPROC procedure, UINT style, HICON icon)
 {
     WNDCLASSA existing;
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -16,7 +16,7 @@ void RegisterWindowClass(const char* name, WNDPROC procedure, UINT style)
     wc.lpfnWndProc = procedure;
     wc.hInstance = instance;
     wc.lpszClassName = name;
-    wc.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    wc.hIcon = icon;
     RegisterClassA(&wc);
 }
 
@@ -95,6 +95,10 @@ TWinControl::~TWinControl()
 
 void TWinControl::SetBounds(int left, int top, int width, int height)
 {
+    // Each face a button loads sets its size again; the window moves only
+    // when the size changes.
+    if (left == Left && top == Top && width == Width && height == Height)
+        return;
     TControl::SetBounds(left, top, width, height);
     if (handle_)
         SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -127,7 +131,8 @@ void TWinControl::CreateHandle()
 
 void TWinControl::Invalidate()
 {
-    if (handle_)
+    // A window that is not shown is painted whole when it is.
+    if (handle_ && IsWindowVisible(handle_))
         InvalidateRect(handle_, nullptr, FALSE);
 }
 

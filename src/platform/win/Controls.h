@@ -59,8 +59,9 @@ template <class Event, class... Args> void FireEvent(const Event& event, Args&&.
     }
 }
 
-// Registers a window class of ours once per process.
-void RegisterWindowClass(const char* name, WNDPROC procedure, UINT style);
+// Registers a window class of ours once per process. Only the application
+// window, which carries the taskbar button, shows an icon.
+void RegisterWindowClass(const char* name, WNDPROC procedure, UINT style, HICON icon = nullptr);
 
 // The one window procedure of our windows. The object comes with WM_NCCREATE
 // (the creation parameter) and is kept in the window's user data; each

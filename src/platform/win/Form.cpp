@@ -130,6 +130,8 @@ void TForm::Show()
     }
     shown_ = true;
     ShowWindow(handle_, SW_SHOWNORMAL);
+    // Painted now, before the activation's messages are handled.
+    UpdateWindow(handle_);
     SetForegroundWindow(handle_);
 }
 
