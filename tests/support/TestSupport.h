@@ -18,47 +18,47 @@ inline std::string UniqueName(const std::string& stem)
 
 // ---- texts
 
-inline std::string Utf8(const std::wstring& text)
+// UTF-16 in another code page, and back.
+inline std::string Narrow(const std::wstring& text, UINT codePage)
 {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                 nullptr);
     std::string out(n > 0 ? n : 0, '\0');
     if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
                             nullptr);
     return out;
 }
 
-inline std::wstring FromUtf8(const std::string& text)
+inline std::wstring Widen(const std::string& text, UINT codePage)
 {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(n > 0 ? n : 0, L'\0');
     if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
+}
+
+inline std::string Utf8(const std::wstring& text)
+{
+    return Narrow(text, CP_UTF8);
+}
+
+inline std::wstring FromUtf8(const std::string& text)
+{
+    return Widen(text, CP_UTF8);
 }
 
 // An 8-bit text of the ANSI code page in UTF-16.
 inline std::wstring WidenAnsi(const std::string& text)
 {
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(n > 0 ? n : 0, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
+    return Widen(text, CP_ACP);
 }
 
 // A text through the ANSI code page and back, as the program forms its names.
 inline std::wstring Ansi(const std::wstring& text)
 {
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string a(n, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, a.data(), n, nullptr, nullptr);
-    int m = MultiByteToWideChar(CP_ACP, 0, a.c_str(), -1, nullptr, 0);
-    std::wstring w(m, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, a.c_str(), -1, w.data(), m);
-    w.resize(m > 0 ? m - 1 : 0);
-    return w;
+    return Widen(Narrow(text, CP_ACP), CP_ACP);
 }
 
 // ---- registry
