@@ -1,7 +1,7 @@
 #include "BmpButton.h"
 
-#include "Form.h"
-#include "FormLayout.h"
+#include "FormResources.h"
+#include "PointerTracker.h"
 #include "Scoped.h"
 
 #include <cstring>

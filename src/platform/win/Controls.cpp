@@ -1,6 +1,5 @@
 #include "Controls.h"
 
-#include "Form.h"
 #include "FormText.h"
 
 #include <windowsx.h>

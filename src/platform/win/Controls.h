@@ -18,8 +18,10 @@
 #include <string>
 #include <utility>
 
-class TForm;
+class PointerTracker;
 class TFormResources;
+class TGraphicControl;
+class TWinControl;
 
 class TObject {
 public:
@@ -95,11 +97,35 @@ POINT PointFromLParam(LPARAM lp);
 TShiftState ShiftFromKeys(WPARAM keys);
 HCURSOR CursorFor(TCursor cursor);
 
+// What a control needs of the form it lies on: its window, its surface's
+// painting, its pointer tracking and its focus. The form implements it, so
+// controls do not depend on the form class.
+class TControlParent {
+public:
+    virtual HWND Handle() const = 0;
+    virtual int ClientWidth() const = 0;
+    virtual int ClientHeight() const = 0;
+    // Paints the surface into dc, whose origin stands at the form's client
+    // origin: the window colour over area, then the form's OnPaint.
+    virtual void PaintSurface(HDC dc, const RECT& area) = 0;
+    virtual PointerTracker& Pointer() = 0;
+    // The topmost control drawn on the surface at a client point, or null.
+    virtual TGraphicControl* GraphicControlAt(POINT client) const = 0;
+    // The windowed control with this window, or null.
+    virtual TWinControl* ControlOfWindow(HWND window) const = 0;
+    // The pointer has left the surface: onto a control or out of the window.
+    virtual void SurfaceLeft() = 0;
+    virtual void NoteFocus(TWinControl* control) = 0;
+
+protected:
+    ~TControlParent() = default;
+};
+
 class TControl : public TComponent {
 public:
     int Left = 0, Top = 0, Width = 0, Height = 0;
     TCursor Cursor = TCursor::crDefault;
-    TForm* Parent = nullptr;
+    TControlParent* Parent = nullptr;
     TNotifyEvent OnClick;
 
     virtual void SetBounds(int left, int top, int width, int height);

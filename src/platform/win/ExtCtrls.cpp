@@ -1,6 +1,6 @@
 #include "ExtCtrls.h"
 
-#include "FormLayout.h"
+#include "FormResources.h"
 
 TImage::TImage()
 {

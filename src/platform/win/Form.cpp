@@ -4,7 +4,6 @@
 // for: a form is owned by the application window, closing the main form ends
 // the application, and minimising minimises the application.
 #include "Application.h"
-#include "FormLayout.h"
 #include "FormText.h"
 #include "Scoped.h"
 
@@ -111,13 +110,6 @@ void TForm::AddComponent(std::unique_ptr<TControl> control)
         }
     }
     components_.push_back(std::move(control));
-}
-
-void TForm::Construct(HINSTANCE module)
-{
-    ReadFormLayout(*this, TFormResources(module));
-    ScaleFormLayout(*this);
-    FireEvent(OnCreate, this);
 }
 
 void TForm::Show()

@@ -29,14 +29,14 @@ struct TFont {
     int Height = -11;
 };
 
-class TForm : public TComponent {
+class TForm : public TComponent, public TControlParent {
 public:
     TForm();
     ~TForm() override;
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
-    HWND Handle() const { return handle_; }
+    HWND Handle() const override { return handle_; }
     TCanvas* Canvas = &canvas_;
     std::string Caption() const { return caption_; }
     void SetCaption(const std::string& text);
@@ -45,14 +45,15 @@ public:
     TFont Font;
     int TextHeight = 13; // the font's text height where the layout was made
     bool DesktopCentred = false;
-    int ClientWidth() const { return clientWidth_; }
-    int ClientHeight() const { return clientHeight_; }
+    int ClientWidth() const override { return clientWidth_; }
+    int ClientHeight() const override { return clientHeight_; }
     void SetClientSize(int width, int height);
 
     TNotifyEvent OnCreate, OnDestroy, OnPaint, OnMouseLeave;
     TMouseMoveEvent OnMouseMove;
 
     // Builds the form from its layout resource in module, then runs OnCreate.
+    // It lives with the layout reader (FormLayout.cpp).
     void Construct(HINSTANCE module);
     // Runs OnDestroy and destroys the window and the components. The
     // application object calls it while the derived form is whole; the
@@ -64,20 +65,13 @@ public:
     // The window's own message handling, not through the message queue.
     LRESULT Perform(UINT msg, WPARAM wp, LPARAM lp);
 
-    // Paints the form's surface into dc, whose origin stands at the form's
-    // client origin: the window colour over area, then OnPaint. Controls use
-    // it to draw what lies beneath them.
-    void PaintSurface(HDC dc, const RECT& area);
-
-    PointerTracker& Pointer() { return pointer_; }
-    // The topmost control drawn on the surface at a client point, or null.
-    TGraphicControl* GraphicControlAt(POINT client) const;
-    // The windowed control with this window, or null.
-    TWinControl* ControlOfWindow(HWND window) const;
-    // The pointer has left the surface: onto a control or out of the window.
-    void SurfaceLeft();
-
-    void NoteFocus(TWinControl* control) { activeControl_ = control; }
+    // What its controls need of it.
+    void PaintSurface(HDC dc, const RECT& area) override;
+    PointerTracker& Pointer() override { return pointer_; }
+    TGraphicControl* GraphicControlAt(POINT client) const override;
+    TWinControl* ControlOfWindow(HWND window) const override;
+    void SurfaceLeft() override;
+    void NoteFocus(TWinControl* control) override { activeControl_ = control; }
     // Moves the focus to the next (or previous) windowed control in tab order.
     void SelectNext(bool forward);
 

@@ -3,6 +3,8 @@
 #include "BmpButton.h"
 #include "ExtCtrls.h"
 #include "Form.h"
+#include "FormResources.h"
+#include "FormText.h"
 #include "Graphics.h"
 #include "Scoped.h"
 #include "SysUtils.h"
@@ -57,22 +59,6 @@ int MeasuredTextHeight(const TForm& form)
 
 } // namespace
 
-std::vector<std::uint8_t> TFormResources::Bytes(const std::string& name) const
-{
-    HRSRC found = FindResourceA(module_, name.c_str(), reinterpret_cast<LPCSTR>(RT_RCDATA));
-    HGLOBAL loaded = found ? LoadResource(module_, found) : nullptr;
-    const auto* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
-    if (!data)
-        throw Exception(FormatText("Resource %s not found", {name}));
-    return std::vector<std::uint8_t>(data, data + SizeofResource(module_, found));
-}
-
-void TFormResources::LoadPicture(TGraphic& graphic, const std::string& name) const
-{
-    std::vector<std::uint8_t> bytes = Bytes(name);
-    graphic.LoadFromMemory(bytes.data(), bytes.size());
-}
-
 void ReadFormLayout(TForm& form, const TFormResources& resources)
 {
     std::string resourceName = form.ClassName();
@@ -106,4 +92,11 @@ void ScaleFormLayout(TForm& form)
         }
     }
     form.SetClientSize(width, height);
+}
+
+void TForm::Construct(HINSTANCE module)
+{
+    ReadFormLayout(*this, TFormResources(module));
+    ScaleFormLayout(*this);
+    FireEvent(OnCreate, this);
 }

@@ -1,6 +1,6 @@
 #include "PointerTracker.h"
 
-#include "Form.h"
+#include "Controls.h"
 #include "Scoped.h"
 
 bool PointerTracker::FormMoved(POINT client, bool surfaceControlHoldsPointer)

@@ -18,15 +18,15 @@
 
 #include <windows.h>
 
-class TForm;
 class TControl;
+class TControlParent;
 class TWinControl;
 
 class PointerTracker {
 public:
     using CursorQuery = BOOL(WINAPI*)(POINT*);
 
-    explicit PointerTracker(TForm& form) : form_(form) {}
+    explicit PointerTracker(TControlParent& form) : form_(form) {}
     PointerTracker(const PointerTracker&) = delete;
     PointerTracker& operator=(const PointerTracker&) = delete;
 
@@ -68,7 +68,7 @@ private:
     void RequestLeaveNotice(HWND window) const;
     bool PointerOnScreen(POINT& screen) const;
 
-    TForm& form_;
+    TControlParent& form_;
     CursorQuery query_ = GetCursorPos;
     Place place_ = Place::Nowhere;
     TControl* control_ = nullptr;
