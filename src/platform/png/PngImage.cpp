@@ -1,5 +1,7 @@
 #include "PngImage.h"
 
+#include "PngRows.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -237,45 +239,6 @@ private:
     bool ended_ = false;
 };
 
-inline std::uint8_t Paeth(int a, int b, int c)
-{
-    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// Reverses one row's filter in place. prev is the previous row of the same
-// pass after its own unfiltering, or a row of zeros for the first row.
-void UnfilterRow(std::uint8_t* cur, const std::uint8_t* prev, std::size_t stride, unsigned type,
-                 std::size_t len)
-{
-    switch (type) {
-    case 0:
-        break;
-    case 1:
-        for (std::size_t i = stride; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - stride]);
-        break;
-    case 2:
-        for (std::size_t i = 0; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
-        break;
-    case 3:
-        for (std::size_t i = 0; i < stride && i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + (prev[i] >> 1));
-        for (std::size_t i = stride; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + ((cur[i - stride] + prev[i]) >> 1));
-        break;
-    case 4:
-        for (std::size_t i = 0; i < stride && i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
-        for (std::size_t i = stride; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + Paeth(cur[i - stride], prev[i], prev[i - stride]));
-        break;
-    default:
-        Fail(PngError::NotSupported);
-    }
-}
-
 // Samples of 1, 2 or 4 bits, most significant first, as 0..2^depth-1.
 inline unsigned SmallSample(const std::uint8_t* src, std::uint32_t i, unsigned depth)
 {
@@ -314,20 +277,19 @@ struct Converter {
     const Header& h;
     const std::uint8_t* gamma;   // 256 entries; null when no gAMA applies
     const std::uint8_t* palette; // 256 entries of blue, green, red, gamma applied
+    PngRowCode code;
 
     void Row(const std::uint8_t* src, std::uint32_t n, std::uint8_t* dst) const
     {
         const unsigned key = h.colorType << 8 | h.depth;
         switch (key) {
         case 2 << 8 | 8:
-            return gamma ? ExpandRgb<3, 1, true>(src, n, gamma, dst)
-                         : ExpandRgb<3, 1, false>(src, n, gamma, dst);
+            return gamma ? ExpandRgb<3, 1, true>(src, n, gamma, dst) : PngRgbToBgr(code, src, n, dst);
         case 2 << 8 | 16:
             return gamma ? ExpandRgb<6, 2, true>(src, n, gamma, dst)
                          : ExpandRgb<6, 2, false>(src, n, gamma, dst);
         case 6 << 8 | 8:
-            return gamma ? ExpandRgb<4, 1, true>(src, n, gamma, dst)
-                         : ExpandRgb<4, 1, false>(src, n, gamma, dst);
+            return gamma ? ExpandRgb<4, 1, true>(src, n, gamma, dst) : PngRgbaToBgr(code, src, n, dst);
         case 6 << 8 | 16:
             return gamma ? ExpandRgb<8, 2, true>(src, n, gamma, dst)
                          : ExpandRgb<8, 2, false>(src, n, gamma, dst);
@@ -417,7 +379,8 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
                 bgr[3 * i + c] = gammaValue ? gamma[v] : v;
             }
     }
-    const Converter convert{h, gammaValue ? gamma : nullptr, bgr};
+    const PngRowCode code = PngBestRowCode();
+    const Converter convert{h, gammaValue ? gamma : nullptr, bgr, code};
 
     Picture pic;
     pic.pixels = Allocate(outBytes);
@@ -454,7 +417,8 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
             stream.Read(&rows[len], count * len);
             for (std::size_t j = 1; j <= count; ++j, ++y) {
                 std::uint8_t* row = &rows[j * len];
-                UnfilterRow(row + 1, row + 1 - len, h.filterStride, row[0], len - 1);
+                if (!PngUnfilterRow(code, row + 1, row + 1 - len, h.filterStride, row[0], len - 1))
+                    Fail(PngError::NotSupported);
                 if (!h.interlace) {
                     convert.Row(row + 1, p.width, outRow(y));
                     continue;

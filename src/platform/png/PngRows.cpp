@@ -1,0 +1,335 @@
+#include "PngRows.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define PNG_ROWS_X86 1
+#include <cpuid.h>
+#include <emmintrin.h>
+// The SSE2 functions are compiled for SSE2 whatever the build's baseline, and
+// only called after PngBestRowCode said the processor has it.
+#define SSE2_CODE __attribute__((target("sse2")))
+#endif
+
+namespace {
+
+// ---- portable code -----------------------------------------------------
+
+inline std::uint8_t Paeth(int a, int b, int c)
+{
+    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+bool UnfilterPortable(std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp, unsigned type,
+                      std::size_t len)
+{
+    switch (type) {
+    case 0:
+        return true;
+    case 1:
+        for (std::size_t i = bpp; i < len; ++i)
+            cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
+        return true;
+    case 2:
+        for (std::size_t i = 0; i < len; ++i)
+            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+        return true;
+    case 3:
+        for (std::size_t i = 0; i < bpp && i < len; ++i)
+            cur[i] = static_cast<std::uint8_t>(cur[i] + (prev[i] >> 1));
+        for (std::size_t i = bpp; i < len; ++i)
+            cur[i] = static_cast<std::uint8_t>(cur[i] + ((cur[i - bpp] + prev[i]) >> 1));
+        return true;
+    case 4:
+        for (std::size_t i = 0; i < bpp && i < len; ++i)
+            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+        for (std::size_t i = bpp; i < len; ++i)
+            cur[i] = static_cast<std::uint8_t>(cur[i] + Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+        return true;
+    }
+    return false;
+}
+
+void RgbToBgrPortable(const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
+{
+    for (std::size_t i = 0; i < n; ++i, src += 3, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+    }
+}
+
+void RgbaToBgrPortable(const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
+{
+    for (std::size_t i = 0; i < n; ++i, src += 4, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+    }
+}
+
+#ifdef PNG_ROWS_X86
+
+// ---- SSE2 code ---------------------------------------------------------
+//
+// Sub, Average and Paeth make each pixel from the one before it, so their
+// SSE2 code works one pixel at a time in the low lanes of a register: the
+// gain is that a whole pixel goes through each step at once.
+
+template <std::size_t bytes> SSE2_CODE inline __m128i LoadPixel(const std::uint8_t* p)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, bytes);
+    return _mm_cvtsi32_si128(static_cast<int>(v));
+}
+
+template <std::size_t bytes> SSE2_CODE inline void StorePixel(std::uint8_t* p, __m128i v)
+{
+    const std::uint32_t u = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &u, bytes);
+}
+
+// The pixel above, or nothing for the filters that do not use it.
+template <std::size_t bytes, bool withPrev>
+SSE2_CODE inline __m128i Above(const std::uint8_t* prev, std::size_t offset)
+{
+    if constexpr (withPrev)
+        return LoadPixel<bytes>(prev + offset);
+    else
+        return _mm_setzero_si128();
+}
+
+// Runs step(x, b) over the n pixels of a row in place: x holds pixel k's
+// filtered bytes, b (when withPrev) the pixel above; step returns the pixel
+// unfiltered. A 3-byte pixel moves as 4 bytes while the byte after it is in
+// the row, and the 4-byte write clobbers the next pixel's first byte, so each
+// pixel is read before the one before it is written; the last two pixels move
+// as exactly 3 bytes.
+template <std::size_t bpp, bool withPrev, class Step>
+SSE2_CODE inline void EachPixel(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, Step& step)
+{
+    std::size_t k = 0;
+    if constexpr (bpp == 4) {
+        for (; k < n; ++k)
+            StorePixel<4>(cur + 4 * k, step(LoadPixel<4>(cur + 4 * k), Above<4, withPrev>(prev, 4 * k)));
+    } else {
+        if (n >= 2) {
+            __m128i x = LoadPixel<4>(cur);
+            for (; k + 2 < n; ++k) {
+                const __m128i next = LoadPixel<4>(cur + 3 * (k + 1));
+                StorePixel<4>(cur + 3 * k, step(x, Above<4, withPrev>(prev, 3 * k)));
+                x = next;
+            }
+            StorePixel<3>(cur + 3 * k, step(x, Above<4, withPrev>(prev, 3 * k)));
+            ++k;
+        }
+        StorePixel<3>(cur + 3 * k, step(LoadPixel<3>(cur + 3 * k), Above<3, withPrev>(prev, 3 * k)));
+    }
+}
+
+SSE2_CODE void UpSse2(std::uint8_t* cur, const std::uint8_t* prev, std::size_t len)
+{
+    std::size_t i = 0;
+    for (; i + 16 <= len; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi8(x, b));
+    }
+    for (; i < len; ++i)
+        cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+}
+
+struct SubStep {
+    __m128i a; // the pixel to the left
+    SSE2_CODE __m128i operator()(__m128i x, __m128i)
+    {
+        a = _mm_add_epi8(a, x);
+        return a;
+    }
+};
+
+// Average: x + floor((a + b) / 2). pavgb rounds up, but on inverted bytes it
+// rounds down: floor((a + b) / 2) = ~avg(~a, ~b). Keeping ~a rather than a
+// leaves two steps between one pixel and the next: ~a' = avg(~a, ~b) - x.
+struct AverageStep {
+    __m128i ones, notA;
+    SSE2_CODE __m128i operator()(__m128i x, __m128i b)
+    {
+        notA = _mm_sub_epi8(_mm_avg_epu8(notA, _mm_xor_si128(b, ones)), x);
+        return _mm_xor_si128(notA, ones);
+    }
+};
+
+// Paeth in 16-bit lanes. With d = a - c and e = b - c, the predictor is a
+// unless e2 < d < e1, where e1 = max(e, -2e) and e2 = min(e, -2e); otherwise
+// it is b when (d > h) xor (e < 0), where h = (~e - [e < 0]) >> 1, and c when
+// not. The bounds depend on b and c only, so moved by c they are compared
+// with a itself, and a pixel reaches the next one through five steps.
+struct PaethStep {
+    __m128i zero, ones;
+    __m128i a, c; // the pixels to the left and above-left, 16-bit lanes
+    SSE2_CODE __m128i operator()(__m128i x8, __m128i b8)
+    {
+        const __m128i b = _mm_unpacklo_epi8(b8, zero), x = _mm_unpacklo_epi8(x8, zero);
+        const __m128i e = _mm_sub_epi16(b, c);
+        const __m128i minus2e = _mm_sub_epi16(zero, _mm_add_epi16(e, e));
+        const __m128i hiA = _mm_add_epi16(_mm_max_epi16(e, minus2e), c);
+        const __m128i loA = _mm_add_epi16(_mm_min_epi16(e, minus2e), c);
+        const __m128i eNeg = _mm_srai_epi16(e, 15);
+        const __m128i h = _mm_add_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_xor_si128(e, ones), eNeg), 1), c);
+        // 8-bit additions of bytes in 16-bit lanes keep each lane's high byte 0.
+        const __m128i bx = _mm_add_epi8(b, x), cx = _mm_add_epi8(c, x);
+        const __m128i bxorc = _mm_xor_si128(bx, cx);
+        const __m128i bOrCIfNotAbove = _mm_xor_si128(cx, _mm_and_si128(eNeg, bxorc)); // if a <= h
+        // the steps that wait for a
+        const __m128i ax = _mm_add_epi8(a, x);
+        const __m128i notPickA = _mm_and_si128(_mm_cmplt_epi16(a, hiA), _mm_cmpgt_epi16(a, loA));
+        const __m128i bOrC = _mm_xor_si128(bOrCIfNotAbove, _mm_and_si128(_mm_cmpgt_epi16(a, h), bxorc));
+        a = _mm_or_si128(_mm_and_si128(notPickA, bOrC), _mm_andnot_si128(notPickA, ax));
+        c = b;
+        return _mm_packus_epi16(a, a);
+    }
+};
+
+template <std::size_t bpp> SSE2_CODE void SubSse2(std::uint8_t* cur, std::size_t n)
+{
+    SubStep step{_mm_setzero_si128()};
+    EachPixel<bpp, false>(cur, nullptr, n, step);
+}
+
+template <std::size_t bpp>
+SSE2_CODE void AverageSse2(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n)
+{
+    AverageStep step{_mm_set1_epi8(-1), _mm_set1_epi8(-1)}; // ~a of the pixel left of the first, 0
+    EachPixel<bpp, true>(cur, prev, n, step);
+}
+
+template <std::size_t bpp>
+SSE2_CODE void PaethSse2(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    PaethStep step{zero, _mm_set1_epi8(-1), zero, zero}; // left of the first pixel: 0
+    EachPixel<bpp, true>(cur, prev, n, step);
+}
+
+SSE2_CODE bool UnfilterSse2(std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp, unsigned type,
+                            std::size_t len)
+{
+    if (type == 2) {
+        UpSse2(cur, prev, len);
+        return true;
+    }
+    if (type == 0 || type > 4 || (bpp != 3 && bpp != 4))
+        return UnfilterPortable(cur, prev, bpp, type, len);
+    const std::size_t n = len / bpp;
+    switch (type << 4 | bpp) {
+    case 1 << 4 | 3:
+        SubSse2<3>(cur, n);
+        break;
+    case 1 << 4 | 4:
+        SubSse2<4>(cur, n);
+        break;
+    case 3 << 4 | 3:
+        AverageSse2<3>(cur, prev, n);
+        break;
+    case 3 << 4 | 4:
+        AverageSse2<4>(cur, prev, n);
+        break;
+    case 4 << 4 | 3:
+        PaethSse2<3>(cur, prev, n);
+        break;
+    case 4 << 4 | 4:
+        PaethSse2<4>(cur, prev, n);
+        break;
+    }
+    return true;
+}
+
+// Lane l of a 15-byte block (5 pixels) takes byte l + 2, l or l - 2 of it as
+// l % 3 is 0, 1 or 2: red and blue change places, green stays.
+SSE2_CODE void RgbToBgrSse2(const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
+{
+    const __m128i fromRight = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i inPlace = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i fromLeft = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    const std::size_t len = 3 * n;
+    std::size_t i = 0;
+    for (; i + 16 <= len; i += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i swapped = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), fromRight), _mm_and_si128(v, inPlace)),
+            _mm_and_si128(_mm_slli_si128(v, 2), fromLeft));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), swapped); // byte 15 is the next block's
+    }
+    RgbToBgrPortable(src + i, n - i / 3, dst + i);
+}
+
+// One pixel as a 32-bit word R | G << 8 | B << 16 | A << 24 (x86 is
+// little-endian); byte-swapped and shifted it is B | G << 8 | R << 16.
+void RgbaToBgrX86(const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
+{
+    if (n == 0)
+        return;
+    for (std::size_t i = 0; i + 1 < n; ++i, src += 4, dst += 3) {
+        std::uint32_t v;
+        std::memcpy(&v, src, 4);
+        v = __builtin_bswap32(v) >> 8;
+        std::memcpy(dst, &v, 4); // the fourth byte is the next pixel's
+    }
+    RgbaToBgrPortable(src, 1, dst);
+}
+
+bool CpuHasSse2()
+{
+#if defined(__x86_64__) || defined(__SSE2__)
+    return true;
+#else
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2);
+#endif
+}
+
+#endif // PNG_ROWS_X86
+
+} // namespace
+
+PngRowCode PngBestRowCode()
+{
+#ifdef PNG_ROWS_X86
+    static const PngRowCode best = CpuHasSse2() ? PngRowCode::Sse2 : PngRowCode::Portable;
+    return best;
+#else
+    return PngRowCode::Portable;
+#endif
+}
+
+bool PngUnfilterRow(PngRowCode code, std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp,
+                    unsigned type, std::size_t len)
+{
+#ifdef PNG_ROWS_X86
+    if (code == PngRowCode::Sse2)
+        return UnfilterSse2(cur, prev, bpp, type, len);
+#endif
+    (void)code;
+    return UnfilterPortable(cur, prev, bpp, type, len);
+}
+
+void PngRgbToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
+{
+#ifdef PNG_ROWS_X86
+    if (code == PngRowCode::Sse2)
+        return RgbToBgrSse2(src, n, dst);
+#endif
+    RgbToBgrPortable(src, n, dst);
+}
+
+void PngRgbaToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
+{
+#ifdef PNG_ROWS_X86
+    if (code == PngRowCode::Sse2)
+        return RgbaToBgrX86(src, n, dst);
+#endif
+    RgbaToBgrPortable(src, n, dst);
+}

@@ -1,0 +1,29 @@
+// The row stages of the PNG reader: reversing a row's filter, and turning
+// 8-bit RGB and RGBA samples into blue, green, red.
+//
+// Each stage comes as portable code and, on x86, as SSE2 code. The reader
+// takes the SSE2 code when the processor has SSE2: always on x86-64, and on
+// 32-bit x86 when CPUID says so, as the 32-bit program must still run on
+// processors without it. The tests run both on the same rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class PngRowCode { Portable, Sse2 };
+
+// Sse2 when this build and the running processor have it, else Portable.
+PngRowCode PngBestRowCode();
+
+// Reverses one row's filter in place. cur and prev hold len bytes each; prev
+// is the previous row of the same pass already unfiltered, or zeros for the
+// first row; bpp is the distance in bytes of the pixel a filter refers to
+// (at least 1). No byte outside cur and prev is touched. Returns false for a
+// filter type above 4.
+bool PngUnfilterRow(PngRowCode code, std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp,
+                    unsigned type, std::size_t len);
+
+// n pixels of 8-bit red, green, blue (PngRgbaToBgr: and alpha, dropped) as
+// blue, green, red: 3n bytes at dst, and none beyond.
+void PngRgbToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::uint8_t* dst);
+void PngRgbaToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::uint8_t* dst);

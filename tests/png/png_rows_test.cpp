@@ -1,0 +1,140 @@
+// The row stages of the PNG reader, portable and SSE2, on rows this test
+// filters itself: every filter type at every pixel size, widths around the
+// SSE2 code's block sizes, and data that makes Paeth's choice tie or change.
+#include "PngRows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+int PaethPredictor(int a, int b, int c)
+{
+    int p = a + b - c;
+    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return a;
+    return pb <= pc ? b : c;
+}
+
+// The encoder's side: cur filtered with type against prev.
+Bytes Filter(const Bytes& cur, const Bytes& prev, std::size_t bpp, unsigned type)
+{
+    Bytes out(cur.size());
+    for (std::size_t i = 0; i < cur.size(); ++i) {
+        int a = i >= bpp ? cur[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+        int pred = type == 0   ? 0
+                   : type == 1 ? a
+                   : type == 2 ? b
+                   : type == 3 ? (a + b) / 2
+                               : PaethPredictor(a, b, c);
+        out[i] = static_cast<std::uint8_t>(cur[i] - pred);
+    }
+    return out;
+}
+
+enum class Data { Random, FewLevels, Smooth, Extremes };
+
+// Random bytes; few levels make ties between Paeth's distances; smooth rows
+// make Paeth pick the left pixel for long runs, broken now and then.
+Bytes RowOf(Data kind, std::size_t len, std::mt19937& random)
+{
+    Bytes row(len);
+    int level = int(random() % 256);
+    for (std::size_t i = 0; i < len; ++i) {
+        switch (kind) {
+        case Data::Random:
+            row[i] = static_cast<std::uint8_t>(random());
+            break;
+        case Data::FewLevels:
+            row[i] = static_cast<std::uint8_t>(random() % 3 * 2);
+            break;
+        case Data::Smooth:
+            level += random() % 23 == 0 ? int(random() % 256) : int(random() % 3) - 1;
+            row[i] = static_cast<std::uint8_t>(level);
+            break;
+        case Data::Extremes:
+            row[i] = random() % 2 ? 255 : 0;
+            break;
+        }
+    }
+    return row;
+}
+
+std::vector<PngRowCode> Codes()
+{
+    std::vector<PngRowCode> codes = {PngRowCode::Portable};
+    if (PngBestRowCode() != PngRowCode::Portable)
+        codes.push_back(PngBestRowCode());
+    return codes;
+}
+
+const char* Name(PngRowCode code)
+{
+    return code == PngRowCode::Portable ? "portable" : "sse2";
+}
+
+TEST(PngRows, EveryFilterAtEveryPixelSizeAndWidthRestoresTheRow)
+{
+    // Widths around the 16-byte blocks and the two-pixel tail of 3-byte pixels.
+    const std::size_t widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 17, 31, 32, 33, 100, 257};
+    std::mt19937 random(5);
+    for (PngRowCode code : Codes())
+        for (std::size_t bpp : {1, 2, 3, 4, 6, 8})
+            for (unsigned type = 0; type <= 4; ++type)
+                for (std::size_t width : widths)
+                    for (Data kind : {Data::Random, Data::FewLevels, Data::Smooth, Data::Extremes}) {
+                        const std::string what = std::string(Name(code)) + " filter=" + std::to_string(type) +
+                                                 " bpp=" + std::to_string(bpp) +
+                                                 " width=" + std::to_string(width) +
+                                                 " data=" + std::to_string(int(kind));
+                        const std::size_t len = width * bpp;
+                        const Bytes prev = RowOf(kind, len, random), want = RowOf(kind, len, random);
+                        // Rows of exactly len bytes: the sanitizer sees any access outside them.
+                        Bytes cur = Filter(want, prev, bpp, type);
+                        ASSERT_TRUE(PngUnfilterRow(code, cur.data(), prev.data(), bpp, type, len)) << what;
+                        ASSERT_EQ(cur, want) << what;
+                    }
+}
+
+TEST(PngRows, FilterTypesAbove4AreRefused)
+{
+    for (PngRowCode code : Codes())
+        for (std::size_t bpp : {1, 3, 4})
+            for (unsigned type : {5u, 255u}) {
+                Bytes cur(12, 7), prev(12, 9);
+                EXPECT_FALSE(PngUnfilterRow(code, cur.data(), prev.data(), bpp, type, cur.size()))
+                    << Name(code) << " type " << type << " bpp " << bpp;
+            }
+}
+
+TEST(PngRows, RgbAndRgbaBecomeBlueGreenRed)
+{
+    std::mt19937 random(9);
+    for (PngRowCode code : Codes())
+        for (std::size_t channels : {3, 4})
+            for (std::size_t n = 0; n <= 40; ++n) {
+                const std::string what = std::string(Name(code)) + " channels=" + std::to_string(channels) +
+                                         " pixels=" + std::to_string(n);
+                Bytes src(channels * n), want;
+                for (auto& b : src)
+                    b = static_cast<std::uint8_t>(random());
+                for (std::size_t i = 0; i < n; ++i)
+                    for (std::size_t c : {2, 1, 0})
+                        want.push_back(src[i * channels + c]);
+                Bytes dst(3 * n); // exactly: nothing may be written beyond
+                if (channels == 3)
+                    PngRgbToBgr(code, src.data(), n, dst.data());
+                else
+                    PngRgbaToBgr(code, src.data(), n, dst.data());
+                EXPECT_EQ(dst, want) << what;
+            }
+}
+
+} // namespace
