@@ -97,9 +97,12 @@ TEST(PngRows, EveryFilterAtEveryPixelSizeAndWidthRestoresTheRow)
                         const std::size_t len = width * bpp;
                         const Bytes prev = RowOf(kind, len, random), want = RowOf(kind, len, random);
                         // Rows of exactly len bytes: the sanitizer sees any access outside them.
-                        Bytes cur = Filter(want, prev, bpp, type);
-                        ASSERT_TRUE(PngUnfilterRow(code, cur.data(), prev.data(), bpp, type, len)) << what;
-                        ASSERT_EQ(cur, want) << what;
+                        const Bytes filtered = Filter(want, prev, bpp, type);
+                        Bytes got(len);
+                        ASSERT_TRUE(
+                            PngUnfilterRow(code, got.data(), filtered.data(), prev.data(), bpp, type, len))
+                            << what;
+                        ASSERT_EQ(got, want) << what;
                     }
 }
 
@@ -108,8 +111,8 @@ TEST(PngRows, FilterTypesAbove4AreRefused)
     for (PngRowCode code : Codes())
         for (std::size_t bpp : {1, 3, 4})
             for (unsigned type : {5u, 255u}) {
-                Bytes cur(12, 7), prev(12, 9);
-                EXPECT_FALSE(PngUnfilterRow(code, cur.data(), prev.data(), bpp, type, cur.size()))
+                Bytes src(12, 7), prev(12, 9), dst(12);
+                EXPECT_FALSE(PngUnfilterRow(code, dst.data(), src.data(), prev.data(), bpp, type, src.size()))
                     << Name(code) << " type " << type << " bpp " << bpp;
             }
 }

@@ -395,14 +395,15 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
         std::memset(outRow(y) + used, 0, stride - used);
 
     // The stream is inflated a batch of rows at a time into a small buffer
-    // that stays in cache, rather than whole: slot 0 holds the row before the
-    // batch (zeros at the start of a pass), slots 1..batch the new rows, each a
-    // filter byte and the row's bytes.
+    // that stays in cache, rather than whole: each row a filter byte and the
+    // row's bytes. Each row is unfiltered into one of two lines, the other
+    // holding the row before it (zeros at the start of a pass).
     std::size_t widest = 0;
     for (int i = 0; i < passCount; ++i)
-        widest = std::max(widest, static_cast<std::size_t>(passes[i].rowBytes) + 1);
-    const std::size_t batch = std::max<std::size_t>(1, kBatchBytes / widest);
-    std::vector<std::uint8_t> rows((batch + 1) * widest);
+        widest = std::max(widest, static_cast<std::size_t>(passes[i].rowBytes));
+    const std::size_t batch = std::max<std::size_t>(1, kBatchBytes / (widest + 1));
+    std::vector<std::uint8_t> rows(batch * (widest + 1));
+    std::vector<std::uint8_t> lines(2 * widest);
     std::vector<std::uint8_t> line(h.interlace ? used : 0);
 
     InflatedStream stream(idat, verify);
@@ -410,25 +411,27 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
         const Pass& p = passes[i];
         if (!p.width || !p.height)
             continue;
-        const std::size_t len = static_cast<std::size_t>(p.rowBytes) + 1;
-        std::fill(rows.begin(), rows.begin() + len, 0);
+        const std::size_t rowBytes = static_cast<std::size_t>(p.rowBytes), len = rowBytes + 1;
+        std::uint8_t* prev = lines.data();
+        std::uint8_t* cur = lines.data() + widest;
+        std::fill(prev, prev + rowBytes, 0);
         for (std::uint32_t y = 0; y < p.height;) {
             const std::size_t count = std::min<std::size_t>(batch, p.height - y);
-            stream.Read(&rows[len], count * len);
-            for (std::size_t j = 1; j <= count; ++j, ++y) {
-                std::uint8_t* row = &rows[j * len];
-                if (!PngUnfilterRow(code, row + 1, row + 1 - len, h.filterStride, row[0], len - 1))
+            stream.Read(rows.data(), count * len);
+            for (std::size_t j = 0; j < count; ++j, ++y) {
+                const std::uint8_t* row = &rows[j * len];
+                if (!PngUnfilterRow(code, cur, row + 1, prev, h.filterStride, row[0], rowBytes))
                     Fail(PngError::NotSupported);
+                std::swap(prev, cur);
                 if (!h.interlace) {
-                    convert.Row(row + 1, p.width, outRow(y));
+                    convert.Row(prev, p.width, outRow(y));
                     continue;
                 }
-                convert.Row(row + 1, p.width, line.data());
+                convert.Row(prev, p.width, line.data());
                 std::uint8_t* dst = outRow(p.y0 + y * p.dy) + 3 * p.x0;
                 for (std::uint32_t x = 0; x < p.width; ++x, dst += 3 * p.dx)
                     std::memcpy(dst, &line[3 * x], 3);
             }
-            std::memcpy(&rows[0], &rows[count * len], len); // the last row is the next batch's previous row
         }
     }
     stream.Finish();

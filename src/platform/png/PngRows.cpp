@@ -22,31 +22,34 @@ inline std::uint8_t Paeth(int a, int b, int c)
     return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
-bool UnfilterPortable(std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp, unsigned type,
-                      std::size_t len)
+bool UnfilterPortable(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t bpp,
+                      unsigned type, std::size_t len)
 {
+    const std::size_t first = bpp < len ? bpp : len; // bytes with no pixel to their left
     switch (type) {
     case 0:
+        std::memcpy(dst, src, len);
         return true;
     case 1:
-        for (std::size_t i = bpp; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - bpp]);
+        std::memcpy(dst, src, first);
+        for (std::size_t i = first; i < len; ++i)
+            dst[i] = static_cast<std::uint8_t>(src[i] + dst[i - bpp]);
         return true;
     case 2:
         for (std::size_t i = 0; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+            dst[i] = static_cast<std::uint8_t>(src[i] + prev[i]);
         return true;
     case 3:
-        for (std::size_t i = 0; i < bpp && i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + (prev[i] >> 1));
-        for (std::size_t i = bpp; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + ((cur[i - bpp] + prev[i]) >> 1));
+        for (std::size_t i = 0; i < first; ++i)
+            dst[i] = static_cast<std::uint8_t>(src[i] + (prev[i] >> 1));
+        for (std::size_t i = first; i < len; ++i)
+            dst[i] = static_cast<std::uint8_t>(src[i] + ((dst[i - bpp] + prev[i]) >> 1));
         return true;
     case 4:
-        for (std::size_t i = 0; i < bpp && i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
-        for (std::size_t i = bpp; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+        for (std::size_t i = 0; i < first; ++i)
+            dst[i] = static_cast<std::uint8_t>(src[i] + prev[i]);
+        for (std::size_t i = first; i < len; ++i)
+            dst[i] = static_cast<std::uint8_t>(src[i] + Paeth(dst[i - bpp], prev[i], prev[i - bpp]));
         return true;
     }
     return false;
@@ -101,44 +104,42 @@ SSE2_CODE inline __m128i Above(const std::uint8_t* prev, std::size_t offset)
         return _mm_setzero_si128();
 }
 
-// Runs step(x, b) over the n pixels of a row in place: x holds pixel k's
-// filtered bytes, b (when withPrev) the pixel above; step returns the pixel
-// unfiltered. A 3-byte pixel moves as 4 bytes while the byte after it is in
-// the row, and the 4-byte write clobbers the next pixel's first byte, so each
-// pixel is read before the one before it is written; the last two pixels move
-// as exactly 3 bytes.
+// Unfilters pixel k with step: step(x, b) gets its filtered bytes and the
+// pixel above, and returns it unfiltered. A 3-byte pixel moves as 4 bytes but
+// at the row's end: the fourth byte written is the next pixel's, written
+// again with it.
 template <std::size_t bpp, bool withPrev, class Step>
-SSE2_CODE inline void EachPixel(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, Step& step)
+SSE2_CODE inline void UnfilterPixel(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
+                                    std::size_t k, std::size_t n, Step& step)
 {
-    std::size_t k = 0;
-    if constexpr (bpp == 4) {
-        for (; k < n; ++k)
-            StorePixel<4>(cur + 4 * k, step(LoadPixel<4>(cur + 4 * k), Above<4, withPrev>(prev, 4 * k)));
-    } else {
-        if (n >= 2) {
-            __m128i x = LoadPixel<4>(cur);
-            for (; k + 2 < n; ++k) {
-                const __m128i next = LoadPixel<4>(cur + 3 * (k + 1));
-                StorePixel<4>(cur + 3 * k, step(x, Above<4, withPrev>(prev, 3 * k)));
-                x = next;
-            }
-            StorePixel<3>(cur + 3 * k, step(x, Above<4, withPrev>(prev, 3 * k)));
-            ++k;
-        }
-        StorePixel<3>(cur + 3 * k, step(LoadPixel<3>(cur + 3 * k), Above<3, withPrev>(prev, 3 * k)));
-    }
+    const std::size_t i = bpp * k;
+    if (bpp == 4 || k + 1 < n)
+        StorePixel<4>(dst + i, step(LoadPixel<4>(src + i), Above<4, withPrev>(prev, i)));
+    else
+        StorePixel<3>(dst + i, step(LoadPixel<3>(src + i), Above<3, withPrev>(prev, i)));
 }
 
-SSE2_CODE void UpSse2(std::uint8_t* cur, const std::uint8_t* prev, std::size_t len)
+template <std::size_t bpp, bool withPrev, class Step>
+SSE2_CODE inline void EachPixel(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
+                                std::size_t n, Step& step)
+{
+    if (n == 0)
+        return;
+    for (std::size_t i = 0; i < bpp * (n - 1); i += bpp)
+        StorePixel<4>(dst + i, step(LoadPixel<4>(src + i), Above<4, withPrev>(prev, i)));
+    UnfilterPixel<bpp, withPrev>(dst, src, prev, n - 1, n, step);
+}
+
+SSE2_CODE void UpSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t len)
 {
     std::size_t i = 0;
     for (; i + 16 <= len; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + i), _mm_add_epi8(x, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi8(x, b));
     }
     for (; i < len; ++i)
-        cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
+        dst[i] = static_cast<std::uint8_t>(src[i] + prev[i]);
 }
 
 struct SubStep {
@@ -163,10 +164,20 @@ struct AverageStep {
 };
 
 // Paeth in 16-bit lanes. With d = a - c and e = b - c, the predictor is a
-// unless e2 < d < e1, where e1 = max(e, -2e) and e2 = min(e, -2e); otherwise
-// it is b when (d > h) xor (e < 0), where h = (~e - [e < 0]) >> 1, and c when
-// not. The bounds depend on b and c only, so moved by c they are compared
-// with a itself, and a pixel reaches the next one through five steps.
+// unless e2 < d < e1, where e1 = max(e, -2e) and e2 = min(e, -2e). The bounds
+// depend on b and c only; moved by c they are compared with a itself.
+SSE2_CODE inline __m128i PicksOtherThanLeft(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i e = _mm_sub_epi16(b, c);
+    const __m128i minus2e = _mm_sub_epi16(_mm_setzero_si128(), _mm_add_epi16(e, e));
+    const __m128i above = _mm_add_epi16(_mm_max_epi16(e, minus2e), c);
+    const __m128i below = _mm_add_epi16(_mm_min_epi16(e, minus2e), c);
+    return _mm_and_si128(_mm_cmplt_epi16(a, above), _mm_cmpgt_epi16(a, below));
+}
+
+// One Paeth pixel. When the predictor is not a, it is b when (d > h) xor
+// (e < 0), where h = (~e - [e < 0]) >> 1, and c when not. A pixel reaches the
+// next one through five steps.
 struct PaethStep {
     __m128i zero, ones;
     __m128i a, c; // the pixels to the left and above-left, 16-bit lanes
@@ -174,74 +185,125 @@ struct PaethStep {
     {
         const __m128i b = _mm_unpacklo_epi8(b8, zero), x = _mm_unpacklo_epi8(x8, zero);
         const __m128i e = _mm_sub_epi16(b, c);
-        const __m128i minus2e = _mm_sub_epi16(zero, _mm_add_epi16(e, e));
-        const __m128i hiA = _mm_add_epi16(_mm_max_epi16(e, minus2e), c);
-        const __m128i loA = _mm_add_epi16(_mm_min_epi16(e, minus2e), c);
         const __m128i eNeg = _mm_srai_epi16(e, 15);
         const __m128i h = _mm_add_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_xor_si128(e, ones), eNeg), 1), c);
         // 8-bit additions of bytes in 16-bit lanes keep each lane's high byte 0.
         const __m128i bx = _mm_add_epi8(b, x), cx = _mm_add_epi8(c, x);
         const __m128i bxorc = _mm_xor_si128(bx, cx);
         const __m128i bOrCIfNotAbove = _mm_xor_si128(cx, _mm_and_si128(eNeg, bxorc)); // if a <= h
-        // the steps that wait for a
         const __m128i ax = _mm_add_epi8(a, x);
-        const __m128i notPickA = _mm_and_si128(_mm_cmplt_epi16(a, hiA), _mm_cmpgt_epi16(a, loA));
+        const __m128i notA = PicksOtherThanLeft(a, b, c);
         const __m128i bOrC = _mm_xor_si128(bOrCIfNotAbove, _mm_and_si128(_mm_cmpgt_epi16(a, h), bxorc));
-        a = _mm_or_si128(_mm_and_si128(notPickA, bOrC), _mm_andnot_si128(notPickA, ax));
+        a = _mm_or_si128(_mm_and_si128(notA, bOrC), _mm_andnot_si128(notA, ax));
         c = b;
         return _mm_packus_epi16(a, a);
     }
 };
 
-template <std::size_t bpp> SSE2_CODE void SubSse2(std::uint8_t* cur, std::size_t n)
+template <std::size_t bpp> SSE2_CODE void SubSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
 {
     SubStep step{_mm_setzero_si128()};
-    EachPixel<bpp, false>(cur, nullptr, n, step);
+    EachPixel<bpp, false>(dst, src, nullptr, n, step);
 }
 
 template <std::size_t bpp>
-SSE2_CODE void AverageSse2(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n)
+SSE2_CODE void AverageSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
+                           std::size_t n)
 {
     AverageStep step{_mm_set1_epi8(-1), _mm_set1_epi8(-1)}; // ~a of the pixel left of the first, 0
-    EachPixel<bpp, true>(cur, prev, n, step);
+    EachPixel<bpp, true>(dst, src, prev, n, step);
 }
 
+// Paeth, guessing that the predictor is a for a whole block of 16 bytes (5 or
+// 4 pixels): then the block is a running sum of its filtered pixels from the
+// pixel to its left, which takes a few steps for all of them, and the guess is
+// checked for all of them at once. Smooth pictures pick a most of the time.
+// Pixels from the first wrong guess on go one at a time; after guesses that
+// keep failing (noise), more and more of them do before the next guess.
 template <std::size_t bpp>
-SSE2_CODE void PaethSse2(std::uint8_t* cur, const std::uint8_t* prev, std::size_t n)
+SSE2_CODE void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t n)
 {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i pixelMask = _mm_setr_epi32(bpp == 4 ? -1 : 0xFFFFFF, 0, 0, 0);
+    constexpr std::size_t kBlock = 16 / bpp;
+    constexpr int kBlockBytes = bpp == 4 ? 0xFFFF : 0x7FFF; // movemask bits of the block's pixels
+    constexpr std::size_t kMostAtATime = 64;
     PaethStep step{zero, _mm_set1_epi8(-1), zero, zero}; // left of the first pixel: 0
-    EachPixel<bpp, true>(cur, prev, n, step);
+    const std::size_t len = bpp * n;
+    std::size_t k = 0;
+    std::size_t atATime = 1; // the first pixel: it has no pixel above-left to load
+    std::size_t backoff = 0;
+    while (k < n) {
+        if (atATime > 0 || bpp * k + 16 > len) {
+            UnfilterPixel<bpp, true>(dst, src, prev, k++, n, step);
+            atATime -= atATime > 0;
+            continue;
+        }
+        const std::size_t i = bpp * k;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
+        const __m128i left0 = _mm_and_si128(_mm_packus_epi16(step.a, step.a), pixelMask);
+        __m128i r = _mm_add_epi8(x, left0);
+        r = _mm_add_epi8(r, _mm_slli_si128(r, bpp));
+        r = _mm_add_epi8(r, _mm_slli_si128(r, 2 * bpp));
+        if constexpr (bpp == 3)
+            r = _mm_add_epi8(r, _mm_slli_si128(r, 12));
+        const __m128i left = _mm_or_si128(_mm_slli_si128(r, bpp), left0);
+        const __m128i wrongLow = PicksOtherThanLeft(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(b, zero),
+                                                    _mm_unpacklo_epi8(c, zero));
+        const __m128i wrongHigh = PicksOtherThanLeft(_mm_unpackhi_epi8(left, zero),
+                                                     _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+        const int wrong = _mm_movemask_epi8(_mm_packs_epi16(wrongLow, wrongHigh)) & kBlockBytes;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         r); // byte 15 of 3-byte pixels: written again later
+        if (wrong == 0) {
+            k += kBlock;
+            step.a = _mm_unpacklo_epi8(_mm_srli_si128(r, 12), zero);
+            step.c = _mm_unpacklo_epi8(_mm_srli_si128(b, 12), zero);
+            backoff = 0;
+            continue;
+        }
+        // The pixels before the first wrong guess are right; go on from there.
+        const std::size_t right = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(wrong))) / bpp;
+        if (right > 0) {
+            k += right;
+            step.a = _mm_unpacklo_epi8(LoadPixel<4>(dst + bpp * (k - 1)), zero);
+            step.c = _mm_unpacklo_epi8(LoadPixel<4>(prev + bpp * (k - 1)), zero);
+        }
+        backoff = backoff * 2 + 1 < kMostAtATime ? backoff * 2 + 1 : kMostAtATime;
+        atATime = backoff;
+    }
 }
 
-SSE2_CODE bool UnfilterSse2(std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp, unsigned type,
-                            std::size_t len)
+SSE2_CODE bool UnfilterSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
+                            std::size_t bpp, unsigned type, std::size_t len)
 {
     if (type == 2) {
-        UpSse2(cur, prev, len);
+        UpSse2(dst, src, prev, len);
         return true;
     }
     if (type == 0 || type > 4 || (bpp != 3 && bpp != 4))
-        return UnfilterPortable(cur, prev, bpp, type, len);
+        return UnfilterPortable(dst, src, prev, bpp, type, len);
     const std::size_t n = len / bpp;
     switch (type << 4 | bpp) {
     case 1 << 4 | 3:
-        SubSse2<3>(cur, n);
+        SubSse2<3>(dst, src, n);
         break;
     case 1 << 4 | 4:
-        SubSse2<4>(cur, n);
+        SubSse2<4>(dst, src, n);
         break;
     case 3 << 4 | 3:
-        AverageSse2<3>(cur, prev, n);
+        AverageSse2<3>(dst, src, prev, n);
         break;
     case 3 << 4 | 4:
-        AverageSse2<4>(cur, prev, n);
+        AverageSse2<4>(dst, src, prev, n);
         break;
     case 4 << 4 | 3:
-        PaethSse2<3>(cur, prev, n);
+        PaethSse2<3>(dst, src, prev, n);
         break;
     case 4 << 4 | 4:
-        PaethSse2<4>(cur, prev, n);
+        PaethSse2<4>(dst, src, prev, n);
         break;
     }
     return true;
@@ -305,15 +367,15 @@ PngRowCode PngBestRowCode()
 #endif
 }
 
-bool PngUnfilterRow(PngRowCode code, std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp,
-                    unsigned type, std::size_t len)
+bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
+                    std::size_t bpp, unsigned type, std::size_t len)
 {
 #ifdef PNG_ROWS_X86
     if (code == PngRowCode::Sse2)
-        return UnfilterSse2(cur, prev, bpp, type, len);
+        return UnfilterSse2(dst, src, prev, bpp, type, len);
 #endif
     (void)code;
-    return UnfilterPortable(cur, prev, bpp, type, len);
+    return UnfilterPortable(dst, src, prev, bpp, type, len);
 }
 
 void PngRgbToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::uint8_t* dst)

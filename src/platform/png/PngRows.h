@@ -15,13 +15,14 @@ enum class PngRowCode { Portable, Sse2 };
 // Sse2 when this build and the running processor have it, else Portable.
 PngRowCode PngBestRowCode();
 
-// Reverses one row's filter in place. cur and prev hold len bytes each; prev
-// is the previous row of the same pass already unfiltered, or zeros for the
-// first row; bpp is the distance in bytes of the pixel a filter refers to
-// (at least 1). No byte outside cur and prev is touched. Returns false for a
+// Reverses one row's filter: src is the row as filtered, dst receives it
+// unfiltered, prev is the previous row of the same pass unfiltered (zeros for
+// the first row); each holds len bytes, and dst overlaps neither of the
+// others. bpp is the distance in bytes of the pixel a filter refers to (at
+// least 1). No byte outside the three rows is touched. Returns false for a
 // filter type above 4.
-bool PngUnfilterRow(PngRowCode code, std::uint8_t* cur, const std::uint8_t* prev, std::size_t bpp,
-                    unsigned type, std::size_t len);
+bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
+                    std::size_t bpp, unsigned type, std::size_t len);
 
 // n pixels of 8-bit red, green, blue (PngRgbaToBgr: and alpha, dropped) as
 // blue, green, red: 3n bytes at dst, and none beyond.
