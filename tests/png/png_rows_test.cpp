@@ -39,13 +39,23 @@ Bytes Filter(const Bytes& cur, const Bytes& prev, std::size_t bpp, unsigned type
     return out;
 }
 
-enum class Data { Random, FewLevels, Smooth, Extremes };
+enum class Data { Random, FewLevels, Smooth, Extremes, Flat };
 
 // Random bytes; few levels make ties between Paeth's distances; smooth rows
-// make Paeth pick the left pixel for long runs, broken now and then.
-Bytes RowOf(Data kind, std::size_t len, std::mt19937& random)
+// make Paeth pick the left pixel for long runs, broken now and then; flat
+// rows repeat a pixel for a while, then change one of its bytes.
+Bytes RowOf(Data kind, std::size_t len, std::size_t bpp, std::mt19937& random)
 {
     Bytes row(len);
+    if (kind == Data::Flat) {
+        for (std::size_t i = 0; i < len; ++i)
+            row[i] = i < bpp ? static_cast<std::uint8_t>(random()) : row[i - bpp];
+        for (std::size_t i = bpp; i < len; i += bpp)
+            if (random() % 7 == 0)
+                for (std::size_t j = i + random() % bpp; j < len; j += bpp)
+                    row[j] = static_cast<std::uint8_t>(row[j] + 1 + random() % 254);
+        return row;
+    }
     int level = int(random() % 256);
     for (std::size_t i = 0; i < len; ++i) {
         switch (kind) {
@@ -61,6 +71,8 @@ Bytes RowOf(Data kind, std::size_t len, std::mt19937& random)
             break;
         case Data::Extremes:
             row[i] = random() % 2 ? 255 : 0;
+            break;
+        case Data::Flat: // made above
             break;
         }
     }
@@ -89,13 +101,15 @@ TEST(PngRows, EveryFilterAtEveryPixelSizeAndWidthRestoresTheRow)
         for (std::size_t bpp : {1, 2, 3, 4, 6, 8})
             for (unsigned type = 0; type <= 4; ++type)
                 for (std::size_t width : widths)
-                    for (Data kind : {Data::Random, Data::FewLevels, Data::Smooth, Data::Extremes}) {
+                    for (Data kind :
+                         {Data::Random, Data::FewLevels, Data::Smooth, Data::Extremes, Data::Flat}) {
                         const std::string what = std::string(Name(code)) + " filter=" + std::to_string(type) +
                                                  " bpp=" + std::to_string(bpp) +
                                                  " width=" + std::to_string(width) +
                                                  " data=" + std::to_string(int(kind));
                         const std::size_t len = width * bpp;
-                        const Bytes prev = RowOf(kind, len, random), want = RowOf(kind, len, random);
+                        const Bytes prev = RowOf(kind, len, bpp, random),
+                                    want = RowOf(kind, len, bpp, random);
                         // Rows of exactly len bytes: the sanitizer sees any access outside them.
                         const Bytes filtered = Filter(want, prev, bpp, type);
                         Bytes got(len);

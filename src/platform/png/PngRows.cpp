@@ -214,6 +214,22 @@ SSE2_CODE void AverageSse2(std::uint8_t* dst, const std::uint8_t* src, const std
     EachPixel<bpp, true>(dst, src, prev, n, step);
 }
 
+// Whether Paeth picks a, byte by byte (0xFF where it does not). With
+// pa = |b - c| and pb = |a - c|: when a and b lie on the same side of c, pc is
+// pa + pb and a is picked when pa <= pb; when c lies strictly between them,
+// pc is |pb - pa| and a is picked when 2 pa <= pb. 2 pa saturates at 255,
+// which changes nothing: pb is 255 only with c at 0 or 255, never between.
+SSE2_CODE inline __m128i PicksOtherThanLeft8(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i ac = _mm_subs_epu8(a, c), ca = _mm_subs_epu8(c, a);
+    const __m128i bc = _mm_subs_epu8(b, c), cb = _mm_subs_epu8(c, b);
+    const __m128i pa = _mm_or_si128(bc, cb), pb = _mm_or_si128(ac, ca);
+    const __m128i between = _mm_or_si128(_mm_min_epu8(ac, cb), _mm_min_epu8(ca, bc)); // 0 when not
+    const __m128i notBetween = _mm_cmpeq_epi8(between, _mm_setzero_si128());
+    const __m128i least = _mm_adds_epu8(pa, _mm_andnot_si128(notBetween, pa)); // the least pb that picks a
+    return _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(least, pb), _mm_setzero_si128()), _mm_set1_epi8(-1));
+}
+
 // Paeth, guessing that the predictor is a for a whole block of 16 bytes (5 or
 // 4 pixels): then the block is a running sum of its filtered pixels from the
 // pixel to its left, which takes a few steps for all of them, and the guess is
@@ -230,49 +246,62 @@ SSE2_CODE void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::
     constexpr std::size_t kMostAtATime = 64;
     PaethStep step{zero, _mm_set1_epi8(-1), zero, zero}; // left of the first pixel: 0
     const std::size_t len = bpp * n;
+    const std::size_t blocksEnd = len >= 16 ? (len - 16) / bpp + 1 : 0; // a block starts before this pixel
     std::size_t k = 0;
     std::size_t atATime = 1; // the first pixel: it has no pixel above-left to load
     std::size_t backoff = 0;
-    while (k < n) {
-        if (atATime > 0 || bpp * k + 16 > len) {
-            UnfilterPixel<bpp, true>(dst, src, prev, k++, n, step);
-            atATime -= atATime > 0;
-            continue;
+    for (;;) {
+        for (const std::size_t stop = k + atATime < n ? k + atATime : n; k < stop; ++k)
+            UnfilterPixel<bpp, true>(dst, src, prev, k, n, step);
+        if (k >= blocksEnd) {
+            for (; k < n; ++k)
+                UnfilterPixel<bpp, true>(dst, src, prev, k, n, step);
+            return;
         }
-        const std::size_t i = bpp * k;
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
-        const __m128i left0 = _mm_and_si128(_mm_packus_epi16(step.a, step.a), pixelMask);
-        __m128i r = _mm_add_epi8(x, left0);
-        r = _mm_add_epi8(r, _mm_slli_si128(r, bpp));
-        r = _mm_add_epi8(r, _mm_slli_si128(r, 2 * bpp));
-        if constexpr (bpp == 3)
-            r = _mm_add_epi8(r, _mm_slli_si128(r, 12));
-        const __m128i left = _mm_or_si128(_mm_slli_si128(r, bpp), left0);
-        const __m128i wrongLow = PicksOtherThanLeft(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(b, zero),
-                                                    _mm_unpacklo_epi8(c, zero));
-        const __m128i wrongHigh = PicksOtherThanLeft(_mm_unpackhi_epi8(left, zero),
-                                                     _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
-        const int wrong = _mm_movemask_epi8(_mm_packs_epi16(wrongLow, wrongHigh)) & kBlockBytes;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         r); // byte 15 of 3-byte pixels: written again later
-        if (wrong == 0) {
+        // the pixel left of the block, bytes 0..bpp-1, zeros above
+        __m128i left = _mm_and_si128(_mm_packus_epi16(step.a, step.a), pixelMask);
+        int wrong = 0;
+        do {
+            const std::size_t i = bpp * k;
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
+            __m128i r = _mm_add_epi8(x, left);
+            r = _mm_add_epi8(r, _mm_slli_si128(r, bpp));
+            r = _mm_add_epi8(r, _mm_slli_si128(r, 2 * bpp));
+            if constexpr (bpp == 3)
+                r = _mm_add_epi8(r, _mm_slli_si128(r, 12));
+            // Where b equals c the predictor is a whatever a is: rows above that
+            // are flat need no check.
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(b, c)) & kBlockBytes) != kBlockBytes) {
+                const __m128i a = _mm_or_si128(_mm_slli_si128(r, bpp), left);
+                wrong = _mm_movemask_epi8(PicksOtherThanLeft8(a, b, c)) & kBlockBytes;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             r); // byte 15 of 3-byte pixels: written again
+            if (wrong)
+                break;
             k += kBlock;
-            step.a = _mm_unpacklo_epi8(_mm_srli_si128(r, 12), zero);
-            step.c = _mm_unpacklo_epi8(_mm_srli_si128(b, 12), zero);
+            left = _mm_and_si128(_mm_srli_si128(r, bpp * (kBlock - 1)), pixelMask);
+        } while (k < blocksEnd);
+        if (wrong) {
+            // The pixels before the first wrong guess are right; go on from there.
+            const std::size_t right =
+                static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(wrong))) / bpp;
+            if (right > 0) {
+                k += right;
+                left = _mm_and_si128(LoadPixel<4>(dst + bpp * (k - 1)), pixelMask);
+            }
+            backoff = backoff * 2 + 1 < kMostAtATime ? backoff * 2 + 1 : kMostAtATime;
+            atATime = backoff;
+        } else {
             backoff = 0;
-            continue;
+            atATime = n; // the rest, shorter than a block
         }
-        // The pixels before the first wrong guess are right; go on from there.
-        const std::size_t right = static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(wrong))) / bpp;
-        if (right > 0) {
-            k += right;
-            step.a = _mm_unpacklo_epi8(LoadPixel<4>(dst + bpp * (k - 1)), zero);
-            step.c = _mm_unpacklo_epi8(LoadPixel<4>(prev + bpp * (k - 1)), zero);
-        }
-        backoff = backoff * 2 + 1 < kMostAtATime ? backoff * 2 + 1 : kMostAtATime;
-        atATime = backoff;
+        if (k >= n)
+            return;
+        step.a = _mm_unpacklo_epi8(left, zero);
+        step.c = _mm_unpacklo_epi8(LoadPixel<4>(prev + bpp * (k - 1)), zero);
     }
 }
 
