@@ -79,17 +79,19 @@ Bytes RowOf(Data kind, std::size_t len, std::size_t bpp, std::mt19937& random)
     return row;
 }
 
+// Every code up to the best that this processor has.
 std::vector<PngRowCode> Codes()
 {
-    std::vector<PngRowCode> codes = {PngRowCode::Portable};
-    if (PngBestRowCode() != PngRowCode::Portable)
-        codes.push_back(PngBestRowCode());
+    std::vector<PngRowCode> codes;
+    for (PngRowCode code : {PngRowCode::Portable, PngRowCode::Sse2, PngRowCode::Ssse3})
+        if (codes.empty() || codes.back() != PngBestRowCode())
+            codes.push_back(code);
     return codes;
 }
 
 const char* Name(PngRowCode code)
 {
-    return code == PngRowCode::Portable ? "portable" : "sse2";
+    return code == PngRowCode::Portable ? "portable" : code == PngRowCode::Sse2 ? "sse2" : "ssse3";
 }
 
 TEST(PngRows, EveryFilterAtEveryPixelSizeAndWidthRestoresTheRow)

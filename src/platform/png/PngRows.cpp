@@ -7,9 +7,11 @@
 #define PNG_ROWS_X86 1
 #include <cpuid.h>
 #include <emmintrin.h>
-// The SSE2 functions are compiled for SSE2 whatever the build's baseline, and
-// only called after PngBestRowCode said the processor has it.
+#include <tmmintrin.h>
+// The SSE2 and SSSE3 functions are compiled for them whatever the build's
+// baseline, and only called after PngBestRowCode said the processor has them.
 #define SSE2_CODE __attribute__((target("sse2")))
+#define SSSE3_CODE __attribute__((target("ssse3")))
 #endif
 
 namespace {
@@ -372,14 +374,40 @@ void RgbaToBgrX86(const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
     RgbaToBgrPortable(src, 1, dst);
 }
 
-bool CpuHasSse2()
+// ---- SSSE3 code: one byte shuffle per block --------------------------------
+
+SSSE3_CODE void RgbToBgrSsse3(const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
 {
-#if defined(__x86_64__) || defined(__SSE2__)
-    return true;
-#else
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    const std::size_t len = 3 * n;
+    std::size_t i = 0;
+    for (; i + 16 <= len; i += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_shuffle_epi8(v, order)); // byte 15: the next block's
+    }
+    RgbToBgrPortable(src + i, n - i / 3, dst + i);
+}
+
+SSSE3_CODE void RgbaToBgrSsse3(const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t k = 0;
+    for (; 3 * k + 16 <= 3 * n; k += 4) { // 4 pixels in, 12 bytes out and 4 more that the next 4 overwrite
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * k), _mm_shuffle_epi8(v, order));
+    }
+    RgbaToBgrX86(src + 4 * k, n - k, dst + 3 * k);
+}
+
+PngRowCode CpuRowCode()
+{
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2);
-#endif
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return PngRowCode::Portable;
+    if (ecx & bit_SSSE3)
+        return PngRowCode::Ssse3;
+    return edx & bit_SSE2 ? PngRowCode::Sse2 : PngRowCode::Portable;
 }
 
 #endif // PNG_ROWS_X86
@@ -389,7 +417,7 @@ bool CpuHasSse2()
 PngRowCode PngBestRowCode()
 {
 #ifdef PNG_ROWS_X86
-    static const PngRowCode best = CpuHasSse2() ? PngRowCode::Sse2 : PngRowCode::Portable;
+    static const PngRowCode best = CpuRowCode();
     return best;
 #else
     return PngRowCode::Portable;
@@ -400,7 +428,7 @@ bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src,
                     std::size_t bpp, unsigned type, std::size_t len)
 {
 #ifdef PNG_ROWS_X86
-    if (code == PngRowCode::Sse2)
+    if (code != PngRowCode::Portable)
         return UnfilterSse2(dst, src, prev, bpp, type, len);
 #endif
     (void)code;
@@ -410,6 +438,8 @@ bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src,
 void PngRgbToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
 {
 #ifdef PNG_ROWS_X86
+    if (code == PngRowCode::Ssse3)
+        return RgbToBgrSsse3(src, n, dst);
     if (code == PngRowCode::Sse2)
         return RgbToBgrSse2(src, n, dst);
 #endif
@@ -419,6 +449,8 @@ void PngRgbToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::u
 void PngRgbaToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
 {
 #ifdef PNG_ROWS_X86
+    if (code == PngRowCode::Ssse3)
+        return RgbaToBgrSsse3(src, n, dst);
     if (code == PngRowCode::Sse2)
         return RgbaToBgrX86(src, n, dst);
 #endif

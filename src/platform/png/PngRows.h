@@ -1,18 +1,23 @@
 // The row stages of the PNG reader: reversing a row's filter, and turning
 // 8-bit RGB and RGBA samples into blue, green, red.
 //
-// Each stage comes as portable code and, on x86, as SSE2 code. The reader
-// takes the SSE2 code when the processor has SSE2: always on x86-64, and on
-// 32-bit x86 when CPUID says so, as the 32-bit program must still run on
-// processors without it. The tests run both on the same rows.
+// Each stage comes as portable code and, on x86, as SSE2 code, with SSSE3
+// byte shuffles for the colour order. The reader takes the best that the
+// processor has, asking CPUID, as the 32-bit program must still run on
+// processors without SSE2 and no x86-64 processor is sure to have SSSE3. The
+// tests run every one that the processor has on the same rows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-enum class PngRowCode { Portable, Sse2 };
+enum class PngRowCode {
+    Portable,
+    Sse2,  // SSE2
+    Ssse3, // SSE2, and SSSE3 for the colour order
+};
 
-// Sse2 when this build and the running processor have it, else Portable.
+// The best code that this build and the running processor have.
 PngRowCode PngBestRowCode();
 
 // Reverses one row's filter: src is the row as filtered, dst receives it
