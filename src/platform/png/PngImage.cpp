@@ -1,5 +1,6 @@
 #include "PngImage.h"
 
+#include "PngCrc.h"
 #include "PngRows.h"
 
 #include <zlib.h>
@@ -453,6 +454,7 @@ Picture ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums
     std::vector<Span> idat;
     enum { BeforeIdat, InIdat, AfterIdat } idatState = BeforeIdat;
 
+    const PngCrcCode crcCode = PngBestCrcCode();
     std::size_t pos = sizeof kSignature;
     for (;;) {
         // pos <= size holds throughout; compare remaining lengths, never pos + len.
@@ -467,11 +469,8 @@ Picture ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums
         const std::uint32_t type = ReadBE32(typeBytes);
         if (!haveHeader && type != kIHDR)
             Fail(PngError::IhdrNotFirst);
-        if (verifyChecksums) {
-            uLong crc = crc32(crc32(0L, typeBytes, 4), body, len);
-            if (crc != ReadBE32(body + len))
-                Fail(PngError::CrcMismatch);
-        }
+        if (verifyChecksums && PngCrc32(crcCode, 0, typeBytes, std::size_t(len) + 4) != ReadBE32(body + len))
+            Fail(PngError::CrcMismatch);
         pos += std::size_t(len) + 12;
         if (idatState == InIdat && type != kIDAT)
             idatState = AfterIdat;
