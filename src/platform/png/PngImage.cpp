@@ -25,7 +25,7 @@ constexpr std::uint64_t kMaxBuffer = 0x7FFFFFFF;
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // Rows are inflated in batches of about this many bytes: small enough to stay
 // in cache between inflate, unfiltering and conversion.
-constexpr std::size_t kBatchBytes = 32 * 1024;
+constexpr std::size_t kBatchBytes = 64 * 1024;
 
 std::uint32_t ReadBE32(const std::uint8_t* p)
 {
@@ -402,8 +402,11 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
     std::size_t widest = 0;
     for (int i = 0; i < passCount; ++i)
         widest = std::max(widest, static_cast<std::size_t>(passes[i].rowBytes));
-    const std::size_t batch = std::max<std::size_t>(1, kBatchBytes / (widest + 1));
-    std::vector<std::uint8_t> rows(batch * (widest + 1));
+    std::uint32_t tallest = 0;
+    for (int i = 0; i < passCount; ++i)
+        tallest = std::max(tallest, passes[i].height);
+    const std::size_t batch = std::clamp<std::size_t>(kBatchBytes / (widest + 1), 1, tallest);
+    const std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[batch * (widest + 1)]); // inflate fills it
     std::vector<std::uint8_t> lines(2 * widest);
     std::vector<std::uint8_t> line(h.interlace ? used : 0);
 
@@ -418,7 +421,7 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
         std::fill(prev, prev + rowBytes, 0);
         for (std::uint32_t y = 0; y < p.height;) {
             const std::size_t count = std::min<std::size_t>(batch, p.height - y);
-            stream.Read(rows.data(), count * len);
+            stream.Read(rows.get(), count * len);
             for (std::size_t j = 0; j < count; ++j, ++y) {
                 const std::uint8_t* row = &rows[j * len];
                 if (!PngUnfilterRow(code, cur, row + 1, prev, h.filterStride, row[0], rowBytes))
