@@ -1,6 +1,7 @@
-// The row stages of the PNG reader, portable and SSE2, on rows this test
-// filters itself: every filter type at every pixel size, widths around the
-// SSE2 code's block sizes, and data that makes Paeth's choice tie or change.
+// The row stages of the PNG reader, portable, SSE2 and SSSE3, on rows this
+// test filters itself: every filter type at every pixel size, read as it is
+// and with red and blue exchanged, widths around the block sizes of the SIMD
+// code, and data that makes Paeth's choice tie or change.
 #include "PngRows.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +96,29 @@ const char* Name(PngRowCode code)
     return code == PngRowCode::Portable ? "portable" : code == PngRowCode::Sse2 ? "sse2" : "ssse3";
 }
 
+Bytes RedBlueSwapped(Bytes row)
+{
+    for (std::size_t i = 0; i + 2 < row.size(); i += 3)
+        std::swap(row[i], row[i + 2]);
+    return row;
+}
+
+// want, filtered against prev, unfiltered again by code; with swap, in the
+// order blue, green, red, against prev in that order.
+::testing::AssertionResult Unfilters(PngRowCode code, const Bytes& want, const Bytes& prev, std::size_t bpp,
+                                     unsigned type, bool swap)
+{
+    // Rows of exactly their length: the sanitizer sees any access outside them.
+    const Bytes filtered = Filter(want, prev, bpp, type);
+    const Bytes above = swap ? RedBlueSwapped(prev) : prev;
+    Bytes got(want.size());
+    if (!PngUnfilterRow(code, got.data(), filtered.data(), above.data(), bpp, type, want.size(), swap))
+        return ::testing::AssertionFailure() << "refused";
+    if (got != (swap ? RedBlueSwapped(want) : want))
+        return ::testing::AssertionFailure() << "wrong bytes";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(PngRows, EveryFilterAtEveryPixelSizeAndWidthRestoresTheRow)
 {
     // Widths around the 16-byte blocks and the two-pixel tail of 3-byte pixels.
@@ -101,25 +126,18 @@ TEST(PngRows, EveryFilterAtEveryPixelSizeAndWidthRestoresTheRow)
     std::mt19937 random(5);
     for (PngRowCode code : Codes())
         for (std::size_t bpp : {1, 2, 3, 4, 6, 8})
-            for (unsigned type = 0; type <= 4; ++type)
-                for (std::size_t width : widths)
-                    for (Data kind :
-                         {Data::Random, Data::FewLevels, Data::Smooth, Data::Extremes, Data::Flat}) {
-                        const std::string what = std::string(Name(code)) + " filter=" + std::to_string(type) +
-                                                 " bpp=" + std::to_string(bpp) +
-                                                 " width=" + std::to_string(width) +
-                                                 " data=" + std::to_string(int(kind));
-                        const std::size_t len = width * bpp;
-                        const Bytes prev = RowOf(kind, len, bpp, random),
-                                    want = RowOf(kind, len, bpp, random);
-                        // Rows of exactly len bytes: the sanitizer sees any access outside them.
-                        const Bytes filtered = Filter(want, prev, bpp, type);
-                        Bytes got(len);
-                        ASSERT_TRUE(
-                            PngUnfilterRow(code, got.data(), filtered.data(), prev.data(), bpp, type, len))
-                            << what;
-                        ASSERT_EQ(got, want) << what;
-                    }
+            for (bool swap : {false, true})
+                for (unsigned type = 0; type <= 4 && (!swap || bpp == 3); ++type)
+                    for (std::size_t width : widths)
+                        for (Data kind :
+                             {Data::Random, Data::FewLevels, Data::Smooth, Data::Extremes, Data::Flat}) {
+                            const std::size_t len = width * bpp;
+                            const Bytes prev = RowOf(kind, len, bpp, random),
+                                        want = RowOf(kind, len, bpp, random);
+                            ASSERT_TRUE(Unfilters(code, want, prev, bpp, type, swap))
+                                << Name(code) << " filter=" << type << " bpp=" << bpp << " width=" << width
+                                << " data=" << int(kind) << (swap ? " red and blue swapped" : "");
+                        }
 }
 
 TEST(PngRows, FilterTypesAbove4AreRefused)
@@ -128,7 +146,8 @@ TEST(PngRows, FilterTypesAbove4AreRefused)
         for (std::size_t bpp : {1, 3, 4})
             for (unsigned type : {5u, 255u}) {
                 Bytes src(12, 7), prev(12, 9), dst(12);
-                EXPECT_FALSE(PngUnfilterRow(code, dst.data(), src.data(), prev.data(), bpp, type, src.size()))
+                EXPECT_FALSE(
+                    PngUnfilterRow(code, dst.data(), src.data(), prev.data(), bpp, type, src.size(), false))
                     << Name(code) << " type " << type << " bpp " << bpp;
             }
 }

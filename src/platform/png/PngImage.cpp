@@ -398,7 +398,11 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
     // The stream is inflated a batch of rows at a time into a small buffer
     // that stays in cache, rather than whole: each row a filter byte and the
     // row's bytes. Each row is unfiltered into one of two lines, the other
-    // holding the row before it (zeros at the start of a pass).
+    // holding the row before it (zeros at the start of a pass), and converted
+    // from there. 8-bit RGB with nothing to change but the colour order is
+    // unfiltered straight into the picture, as blue, green, red, against the
+    // picture's row above.
+    const bool direct = h.colorType == 2 && h.depth == 8 && !gammaValue && !h.interlace;
     std::size_t widest = 0;
     for (int i = 0; i < passCount; ++i)
         widest = std::max(widest, static_cast<std::size_t>(passes[i].rowBytes));
@@ -424,7 +428,13 @@ Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Pale
             stream.Read(rows.get(), count * len);
             for (std::size_t j = 0; j < count; ++j, ++y) {
                 const std::uint8_t* row = &rows[j * len];
-                if (!PngUnfilterRow(code, cur, row + 1, prev, h.filterStride, row[0], rowBytes))
+                if (direct) {
+                    if (!PngUnfilterRow(code, outRow(y), row + 1, y ? outRow(y - 1) : prev, 3, row[0],
+                                        rowBytes, true))
+                        Fail(PngError::NotSupported);
+                    continue;
+                }
+                if (!PngUnfilterRow(code, cur, row + 1, prev, h.filterStride, row[0], rowBytes, false))
                     Fail(PngError::NotSupported);
                 std::swap(prev, cur);
                 if (!h.interlace) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define PNG_ROWS_X86 1
@@ -24,34 +25,40 @@ inline std::uint8_t Paeth(int a, int b, int c)
     return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
+// With swap, src's 3-byte pixels are read with their first and third bytes
+// exchanged.
+template <bool swap>
 bool UnfilterPortable(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t bpp,
                       unsigned type, std::size_t len)
 {
+    auto x = [src](std::size_t i) -> int { return swap ? src[i + 2 - 2 * (i % 3)] : src[i]; };
     const std::size_t first = bpp < len ? bpp : len; // bytes with no pixel to their left
     switch (type) {
     case 0:
-        std::memcpy(dst, src, len);
+        for (std::size_t i = 0; i < len; ++i)
+            dst[i] = static_cast<std::uint8_t>(x(i));
         return true;
     case 1:
-        std::memcpy(dst, src, first);
+        for (std::size_t i = 0; i < first; ++i)
+            dst[i] = static_cast<std::uint8_t>(x(i));
         for (std::size_t i = first; i < len; ++i)
-            dst[i] = static_cast<std::uint8_t>(src[i] + dst[i - bpp]);
+            dst[i] = static_cast<std::uint8_t>(x(i) + dst[i - bpp]);
         return true;
     case 2:
         for (std::size_t i = 0; i < len; ++i)
-            dst[i] = static_cast<std::uint8_t>(src[i] + prev[i]);
+            dst[i] = static_cast<std::uint8_t>(x(i) + prev[i]);
         return true;
     case 3:
         for (std::size_t i = 0; i < first; ++i)
-            dst[i] = static_cast<std::uint8_t>(src[i] + (prev[i] >> 1));
+            dst[i] = static_cast<std::uint8_t>(x(i) + (prev[i] >> 1));
         for (std::size_t i = first; i < len; ++i)
-            dst[i] = static_cast<std::uint8_t>(src[i] + ((dst[i - bpp] + prev[i]) >> 1));
+            dst[i] = static_cast<std::uint8_t>(x(i) + ((dst[i - bpp] + prev[i]) >> 1));
         return true;
     case 4:
         for (std::size_t i = 0; i < first; ++i)
-            dst[i] = static_cast<std::uint8_t>(src[i] + prev[i]);
+            dst[i] = static_cast<std::uint8_t>(x(i) + prev[i]);
         for (std::size_t i = first; i < len; ++i)
-            dst[i] = static_cast<std::uint8_t>(src[i] + Paeth(dst[i - bpp], prev[i], prev[i - bpp]));
+            dst[i] = static_cast<std::uint8_t>(x(i) + Paeth(dst[i - bpp], prev[i], prev[i - bpp]));
         return true;
     }
     return false;
@@ -96,6 +103,69 @@ template <std::size_t bytes> SSE2_CODE inline void StorePixel(std::uint8_t* p, _
     std::memcpy(p, &u, bytes);
 }
 
+// How a kernel reads the filtered row: as it is, or with red and blue
+// exchanged in each 3-byte pixel. Pixel reads one pixel into the low lanes,
+// Block 16 bytes (for 3-byte pixels: 5 pixels and a byte of no use).
+struct AsIs {
+    template <std::size_t bytes> SSE2_CODE static __m128i Pixel(const std::uint8_t* p)
+    {
+        return LoadPixel<bytes>(p);
+    }
+    SSE2_CODE static __m128i Block(const std::uint8_t* p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+};
+
+// Lane l of a 15-byte block (5 pixels) takes byte l + 2, l or l - 2 of it as
+// l % 3 is 0, 1 or 2: red and blue change places, green stays.
+SSE2_CODE inline __m128i SwapRedBlueSse2(__m128i v)
+{
+    const __m128i fromRight = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+    const __m128i inPlace = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
+    const __m128i fromLeft = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
+    return _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), fromRight), _mm_and_si128(v, inPlace)),
+        _mm_and_si128(_mm_slli_si128(v, 2), fromLeft));
+}
+
+// SSE2 only: a pixel through a byte swap of its 32-bit word, a block with
+// shifts and masks.
+struct SwapSse2 {
+    template <std::size_t bytes> SSE2_CODE static __m128i Pixel(const std::uint8_t* p)
+    {
+        std::uint32_t v = 0;
+        std::memcpy(&v, p, bytes);
+        return _mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(v) >> 8)); // x86 is little-endian
+    }
+    SSE2_CODE static __m128i Block(const std::uint8_t* p)
+    {
+        return SwapRedBlueSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+};
+
+// SSSE3's byte shuffle, written out: the compiler takes its intrinsic only
+// in SSSE3 functions, and the kernels are SSE2 ones, run with this only after
+// the processor was found to have SSSE3.
+SSE2_CODE inline __m128i Pshufb(__m128i v, __m128i order)
+{
+    __asm__("pshufb %1, %0" : "+x"(v) : "x"(order));
+    return v;
+}
+
+struct SwapSsse3 {
+    template <std::size_t bytes> SSE2_CODE static __m128i Pixel(const std::uint8_t* p)
+    {
+        return Pshufb(LoadPixel<bytes>(p),
+                      _mm_setr_epi8(2, 1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    }
+    SSE2_CODE static __m128i Block(const std::uint8_t* p)
+    {
+        return Pshufb(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                      _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15));
+    }
+};
+
 // The pixel above, or nothing for the filters that do not use it.
 template <std::size_t bytes, bool withPrev>
 SSE2_CODE inline __m128i Above(const std::uint8_t* prev, std::size_t offset)
@@ -110,38 +180,40 @@ SSE2_CODE inline __m128i Above(const std::uint8_t* prev, std::size_t offset)
 // pixel above, and returns it unfiltered. A 3-byte pixel moves as 4 bytes but
 // at the row's end: the fourth byte written is the next pixel's, written
 // again with it.
-template <std::size_t bpp, bool withPrev, class Step>
+template <class In, std::size_t bpp, bool withPrev, class Step>
 SSE2_CODE inline void UnfilterPixel(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
                                     std::size_t k, std::size_t n, Step& step)
 {
     const std::size_t i = bpp * k;
     if (bpp == 4 || k + 1 < n)
-        StorePixel<4>(dst + i, step(LoadPixel<4>(src + i), Above<4, withPrev>(prev, i)));
+        StorePixel<4>(dst + i, step(In::template Pixel<4>(src + i), Above<4, withPrev>(prev, i)));
     else
-        StorePixel<3>(dst + i, step(LoadPixel<3>(src + i), Above<3, withPrev>(prev, i)));
+        StorePixel<3>(dst + i, step(In::template Pixel<3>(src + i), Above<3, withPrev>(prev, i)));
 }
 
-template <std::size_t bpp, bool withPrev, class Step>
+template <class In, std::size_t bpp, bool withPrev, class Step>
 SSE2_CODE inline void EachPixel(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
                                 std::size_t n, Step& step)
 {
     if (n == 0)
         return;
     for (std::size_t i = 0; i < bpp * (n - 1); i += bpp)
-        StorePixel<4>(dst + i, step(LoadPixel<4>(src + i), Above<4, withPrev>(prev, i)));
-    UnfilterPixel<bpp, withPrev>(dst, src, prev, n - 1, n, step);
+        StorePixel<4>(dst + i, step(In::template Pixel<4>(src + i), Above<4, withPrev>(prev, i)));
+    UnfilterPixel<In, bpp, withPrev>(dst, src, prev, n - 1, n, step);
 }
 
+// Up, 16 bytes at a time, or 15 (5 pixels) when red and blue change places.
+template <class In>
 SSE2_CODE void UpSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t len)
 {
+    constexpr bool asIs = std::is_same_v<In, AsIs>;
     std::size_t i = 0;
-    for (; i + 16 <= len; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    for (; i + 16 <= len; i += asIs ? 16 : 15) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi8(x, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi8(In::Block(src + i), b));
     }
     for (; i < len; ++i)
-        dst[i] = static_cast<std::uint8_t>(src[i] + prev[i]);
+        dst[i] = static_cast<std::uint8_t>(src[asIs ? i : i + 2 - 2 * (i % 3)] + prev[i]);
 }
 
 struct SubStep {
@@ -202,18 +274,19 @@ struct PaethStep {
     }
 };
 
-template <std::size_t bpp> SSE2_CODE void SubSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
+template <class In, std::size_t bpp>
+SSE2_CODE void SubSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
 {
     SubStep step{_mm_setzero_si128()};
-    EachPixel<bpp, false>(dst, src, nullptr, n, step);
+    EachPixel<In, bpp, false>(dst, src, nullptr, n, step);
 }
 
-template <std::size_t bpp>
+template <class In, std::size_t bpp>
 SSE2_CODE void AverageSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
                            std::size_t n)
 {
     AverageStep step{_mm_set1_epi8(-1), _mm_set1_epi8(-1)}; // ~a of the pixel left of the first, 0
-    EachPixel<bpp, true>(dst, src, prev, n, step);
+    EachPixel<In, bpp, true>(dst, src, prev, n, step);
 }
 
 // Whether Paeth picks a, byte by byte (0xFF where it does not). With
@@ -238,7 +311,7 @@ SSE2_CODE inline __m128i PicksOtherThanLeft8(__m128i a, __m128i b, __m128i c)
 // checked for all of them at once. Smooth pictures pick a most of the time.
 // Pixels from the first wrong guess on go one at a time; after guesses that
 // keep failing (noise), more and more of them do before the next guess.
-template <std::size_t bpp>
+template <class In, std::size_t bpp>
 SSE2_CODE void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t n)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -254,10 +327,10 @@ SSE2_CODE void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::
     std::size_t backoff = 0;
     for (;;) {
         for (const std::size_t stop = k + atATime < n ? k + atATime : n; k < stop; ++k)
-            UnfilterPixel<bpp, true>(dst, src, prev, k, n, step);
+            UnfilterPixel<In, bpp, true>(dst, src, prev, k, n, step);
         if (k >= blocksEnd) {
             for (; k < n; ++k)
-                UnfilterPixel<bpp, true>(dst, src, prev, k, n, step);
+                UnfilterPixel<In, bpp, true>(dst, src, prev, k, n, step);
             return;
         }
         // the pixel left of the block, bytes 0..bpp-1, zeros above
@@ -265,7 +338,7 @@ SSE2_CODE void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::
         int wrong = 0;
         do {
             const std::size_t i = bpp * k;
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i x = In::Block(src + i);
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - bpp));
             __m128i r = _mm_add_epi8(x, left);
@@ -307,55 +380,46 @@ SSE2_CODE void PaethSse2(std::uint8_t* dst, const std::uint8_t* src, const std::
     }
 }
 
+template <class In>
 SSE2_CODE bool UnfilterSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
                             std::size_t bpp, unsigned type, std::size_t len)
 {
     if (type == 2) {
-        UpSse2(dst, src, prev, len);
+        UpSse2<In>(dst, src, prev, len);
         return true;
     }
     if (type == 0 || type > 4 || (bpp != 3 && bpp != 4))
-        return UnfilterPortable(dst, src, prev, bpp, type, len);
+        return UnfilterPortable<!std::is_same_v<In, AsIs>>(dst, src, prev, bpp, type, len);
     const std::size_t n = len / bpp;
     switch (type << 4 | bpp) {
     case 1 << 4 | 3:
-        SubSse2<3>(dst, src, n);
+        SubSse2<In, 3>(dst, src, n);
         break;
     case 1 << 4 | 4:
-        SubSse2<4>(dst, src, n);
+        SubSse2<In, 4>(dst, src, n);
         break;
     case 3 << 4 | 3:
-        AverageSse2<3>(dst, src, prev, n);
+        AverageSse2<In, 3>(dst, src, prev, n);
         break;
     case 3 << 4 | 4:
-        AverageSse2<4>(dst, src, prev, n);
+        AverageSse2<In, 4>(dst, src, prev, n);
         break;
     case 4 << 4 | 3:
-        PaethSse2<3>(dst, src, prev, n);
+        PaethSse2<In, 3>(dst, src, prev, n);
         break;
     case 4 << 4 | 4:
-        PaethSse2<4>(dst, src, prev, n);
+        PaethSse2<In, 4>(dst, src, prev, n);
         break;
     }
     return true;
 }
 
-// Lane l of a 15-byte block (5 pixels) takes byte l + 2, l or l - 2 of it as
-// l % 3 is 0, 1 or 2: red and blue change places, green stays.
 SSE2_CODE void RgbToBgrSse2(const std::uint8_t* src, std::size_t n, std::uint8_t* dst)
 {
-    const __m128i fromRight = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
-    const __m128i inPlace = _mm_setr_epi8(0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0);
-    const __m128i fromLeft = _mm_setr_epi8(0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0);
     const std::size_t len = 3 * n;
     std::size_t i = 0;
-    for (; i + 16 <= len; i += 15) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i swapped = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), fromRight), _mm_and_si128(v, inPlace)),
-            _mm_and_si128(_mm_slli_si128(v, 2), fromLeft));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), swapped); // byte 15 is the next block's
-    }
+    for (; i + 16 <= len; i += 15) // byte 15 of each block is the next one's
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), SwapSse2::Block(src + i));
     RgbToBgrPortable(src + i, n - i / 3, dst + i);
 }
 
@@ -425,14 +489,19 @@ PngRowCode PngBestRowCode()
 }
 
 bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
-                    std::size_t bpp, unsigned type, std::size_t len)
+                    std::size_t bpp, unsigned type, std::size_t len, bool swapRedBlue)
 {
 #ifdef PNG_ROWS_X86
-    if (code != PngRowCode::Portable)
-        return UnfilterSse2(dst, src, prev, bpp, type, len);
+    if (code != PngRowCode::Portable && !swapRedBlue)
+        return UnfilterSse2<AsIs>(dst, src, prev, bpp, type, len);
+    if (code == PngRowCode::Sse2)
+        return UnfilterSse2<SwapSse2>(dst, src, prev, bpp, type, len);
+    if (code == PngRowCode::Ssse3)
+        return UnfilterSse2<SwapSsse3>(dst, src, prev, bpp, type, len);
 #endif
     (void)code;
-    return UnfilterPortable(dst, src, prev, bpp, type, len);
+    return swapRedBlue ? UnfilterPortable<true>(dst, src, prev, bpp, type, len)
+                       : UnfilterPortable<false>(dst, src, prev, bpp, type, len);
 }
 
 void PngRgbToBgr(PngRowCode code, const std::uint8_t* src, std::size_t n, std::uint8_t* dst)

@@ -26,8 +26,13 @@ PngRowCode PngBestRowCode();
 // others. bpp is the distance in bytes of the pixel a filter refers to (at
 // least 1). No byte outside the three rows is touched. Returns false for a
 // filter type above 4.
+//
+// With swapRedBlue (3-byte pixels only: 8-bit red, green, blue), src's pixels
+// are taken with their first and third bytes exchanged, so that dst and prev
+// hold blue, green, red: a filter works on each byte of a pixel alike, so the
+// order of the bytes within pixels does not change what it does.
 bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
-                    std::size_t bpp, unsigned type, std::size_t len);
+                    std::size_t bpp, unsigned type, std::size_t len, bool swapRedBlue);
 
 // n pixels of 8-bit red, green, blue (PngRgbaToBgr: and alpha, dropped) as
 // blue, green, red: 3n bytes at dst, and none beyond.
