@@ -8,11 +8,13 @@
 // when the skin file is missing), and generated photographic-like 2400 x 2400
 // RGB and RGBA pictures encoded by libpng at its default settings.
 //
-// The four decoders run in interleaved rounds (ours, libspng, libpng, inflate,
-// then again), so that a change of load on the machine meets all four alike,
-// and each is timed in CPU time of the decoding thread, which leaves out the
-// time the thread waits for a processor. The figures are medians over the
-// rounds; the two ratios printed for each picture are the reader's goals.
+// The four decoders run in interleaved rounds (ours, inflate, libspng,
+// libpng, then again), so that a change of load on the machine meets all four
+// alike, and each is timed in CPU time of the decoding thread, which leaves
+// out the time the thread waits for a processor. The times printed are
+// medians over the rounds; each ratio is the median of that ratio taken in
+// each round, where the decoders compared ran a moment apart. The two ratios
+// printed for each picture are the reader's goals.
 #include "PngImage.h"
 
 #include <png.h>
@@ -247,55 +249,56 @@ const char* ColourName(std::uint32_t colorType)
 }
 
 // About this many seconds of decoding per picture, in at least kMinRounds rounds.
-constexpr double kBudgetMs = 4000;
-constexpr int kMinRounds = 9, kMaxRounds = 301;
+constexpr double kBudgetMs = 6000;
+constexpr int kMinRounds = 15, kMaxRounds = 301;
 
 void Measure(const std::string& name, const Bytes& file)
 {
     const Stream s = Inspect(file);
+    enum { kOurs, kInflate, kSpng, kLibpng, kCount };
     const struct {
         const char* name;
         std::function<void()> decode;
-    } decoders[] = {
+    } decoders[kCount] = {
         {"ours", [&] { DecodeOurs(file); }},
+        {"inflate alone", [&] { InflateOnly(s); }},
         {"libspng", [&] { DecodeSpng(file); }},
         {"libpng", [&] { DecodeLibpng(file); }},
-        {"inflate alone", [&] { InflateOnly(s); }},
     };
-    constexpr std::size_t kCount = std::size(decoders);
-    std::vector<double> times[kCount];
+    std::vector<double> times[kCount], toInflate, toLibraries;
     auto round = [&] {
-        double total = 0;
-        for (std::size_t i = 0; i < kCount; ++i) {
+        double t[kCount], total = 0;
+        for (int i = 0; i < kCount; ++i) {
             const double t0 = ThreadCpuMs();
             decoders[i].decode();
-            const double t = ThreadCpuMs() - t0;
-            times[i].push_back(t);
-            total += t;
+            t[i] = ThreadCpuMs() - t0;
+            times[i].push_back(t[i]);
+            total += t[i];
         }
+        toInflate.push_back(t[kOurs] / t[kInflate]);
+        toLibraries.push_back(t[kOurs] / std::min(t[kSpng], t[kLibpng]));
         return total;
     };
     round(); // warm caches and the allocator
     const double first = round();
     for (auto& t : times)
         t.clear();
+    toInflate.clear();
+    toLibraries.clear();
     const int rounds = std::clamp(int(kBudgetMs / std::max(first, 0.001)), kMinRounds, kMaxRounds);
     for (int r = 0; r < rounds; ++r)
         round();
-    double median[kCount];
-    for (std::size_t i = 0; i < kCount; ++i)
-        median[i] = Median(times[i]);
 
-    const double ours = median[0], bestLibrary = std::min(median[1], median[2]), floor = median[3];
     std::printf("%s\n  %u x %u, %s, %u bits, %zu bytes; median CPU ms of %d rounds:\n", name.c_str(), s.w,
                 s.h, ColourName(s.colorType), s.depth, file.size(), rounds);
-    for (std::size_t i = 0; i < kCount; ++i)
-        std::printf("%s%s %.3f", i ? "   " : "    ", decoders[i].name, median[i]);
-    std::printf("\n");
-    std::printf("    ours / inflate alone            %5.2f   goal <= 1.20  %s\n", ours / floor,
-                ours / floor <= 1.20 ? "met" : "NOT MET");
-    std::printf("    ours / min(libspng, libpng)     %5.2f   goal <= 1.00  %s\n", ours / bestLibrary,
-                ours / bestLibrary <= 1.00 ? "met" : "NOT MET");
+    for (int i = 0; i < kCount; ++i)
+        std::printf("%s%s %.3f", i ? "   " : "    ", decoders[i].name, Median(times[i]));
+    std::printf("\n  ratios, median over the rounds of each round's ratio:\n");
+    const double ratios[] = {Median(toInflate), Median(toLibraries)};
+    std::printf("    ours / inflate alone            %5.2f   goal <= 1.20  %s\n", ratios[0],
+                ratios[0] <= 1.20 ? "met" : "NOT MET");
+    std::printf("    ours / min(libspng, libpng)     %5.2f   goal <= 1.00  %s\n", ratios[1],
+                ratios[1] <= 1.00 ? "met" : "NOT MET");
 }
 
 } // namespace
