@@ -197,7 +197,13 @@ SSE2_CODE inline void EachPixel(std::uint8_t* dst, const std::uint8_t* src, cons
 {
     if (n == 0)
         return;
-    for (std::size_t i = 0; i < bpp * (n - 1); i += bpp)
+    std::size_t i = 0;
+    for (; i + bpp < bpp * (n - 1); i += 2 * bpp) {
+        StorePixel<4>(dst + i, step(In::template Pixel<4>(src + i), Above<4, withPrev>(prev, i)));
+        StorePixel<4>(dst + i + bpp,
+                      step(In::template Pixel<4>(src + i + bpp), Above<4, withPrev>(prev, i + bpp)));
+    }
+    for (; i < bpp * (n - 1); i += bpp)
         StorePixel<4>(dst + i, step(In::template Pixel<4>(src + i), Above<4, withPrev>(prev, i)));
     UnfilterPixel<In, bpp, withPrev>(dst, src, prev, n - 1, n, step);
 }
