@@ -500,6 +500,10 @@ bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src,
 #ifdef PNG_ROWS_X86
     if (code != PngRowCode::Portable && !swapRedBlue)
         return UnfilterSse2<AsIs>(dst, src, prev, bpp, type, len);
+    if (code != PngRowCode::Portable && type == 0) {
+        PngRgbToBgr(code, src, len / 3, dst);
+        return true;
+    }
     if (code == PngRowCode::Sse2)
         return UnfilterSse2<SwapSse2>(dst, src, prev, bpp, type, len);
     if (code == PngRowCode::Ssse3)
