@@ -208,15 +208,28 @@ SSE2_CODE inline void EachPixel(std::uint8_t* dst, const std::uint8_t* src, cons
     UnfilterPixel<In, bpp, withPrev>(dst, src, prev, n - 1, n, step);
 }
 
-// Up, 16 bytes at a time, or 15 (5 pixels) when red and blue change places.
+// Up, 16 bytes at a time, or 15 (5 pixels) when red and blue change places;
+// two blocks a turn.
 template <class In>
 SSE2_CODE void UpSse2(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev, std::size_t len)
 {
     constexpr bool asIs = std::is_same_v<In, AsIs>;
-    std::size_t i = 0;
-    for (; i + 16 <= len; i += asIs ? 16 : 15) {
+    constexpr std::size_t step = asIs ? 16 : 15;
+    auto block = [dst, src, prev](std::size_t i) SSE2_CODE {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_add_epi8(In::Block(src + i), b));
+    };
+    std::size_t i = 0;
+    if (len >= 16) {
+        const std::size_t last = len - 16; // the last byte a block may start at
+        for (; i + step <= last; i += 2 * step) {
+            block(i);
+            block(i + step);
+        }
+        if (i <= last) {
+            block(i);
+            i += step;
+        }
     }
     for (; i < len; ++i)
         dst[i] = static_cast<std::uint8_t>(src[asIs ? i : i + 2 - 2 * (i % 3)] + prev[i]);
@@ -280,11 +293,28 @@ struct PaethStep {
     }
 };
 
+// Sub as running sums of blocks of 16 bytes (5 or 4 pixels) from the pixel to
+// their left, then the rest one pixel at a time.
 template <class In, std::size_t bpp>
 SSE2_CODE void SubSse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
 {
-    SubStep step{_mm_setzero_si128()};
-    EachPixel<In, bpp, false>(dst, src, nullptr, n, step);
+    constexpr std::size_t kBlock = 16 / bpp;
+    const __m128i pixelMask = _mm_setr_epi32(bpp == 4 ? -1 : 0xFFFFFF, 0, 0, 0);
+    __m128i left = _mm_setzero_si128();
+    std::size_t k = 0;
+    if (bpp * n >= 16)
+        for (const std::size_t last = (bpp * n - 16) / bpp; k <= last; k += kBlock) {
+            __m128i r = _mm_add_epi8(In::Block(src + bpp * k), left);
+            r = _mm_add_epi8(r, _mm_slli_si128(r, bpp));
+            r = _mm_add_epi8(r, _mm_slli_si128(r, 2 * bpp));
+            if constexpr (kBlock > 4)
+                r = _mm_add_epi8(r, _mm_slli_si128(r, 4 * bpp));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bpp * k),
+                             r); // bytes past the block: written again
+            left = _mm_and_si128(_mm_srli_si128(r, bpp * (kBlock - 1)), pixelMask);
+        }
+    SubStep step{left};
+    EachPixel<In, bpp, false>(dst + bpp * k, src + bpp * k, nullptr, n - k, step);
 }
 
 template <class In, std::size_t bpp>
