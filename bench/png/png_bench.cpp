@@ -9,12 +9,12 @@
 // RGB and RGBA pictures encoded by libpng at its default settings.
 //
 // The four decoders run in interleaved rounds (ours, inflate, libspng,
-// libpng, then again), so that a change of load on the machine meets all four
-// alike, and each is timed in CPU time of the decoding thread, which leaves
-// out the time the thread waits for a processor. The times printed are
-// medians over the rounds; each ratio is the median of that ratio taken in
-// each round, where the decoders compared ran a moment apart. The two ratios
-// printed for each picture are the reader's goals.
+// libpng, then the other way round), so that a change of load on the machine
+// meets all four alike, and each is timed in CPU time of the decoding thread,
+// which leaves out the time the thread waits for a processor. The times
+// printed are medians over the rounds; each ratio is the median of that ratio
+// taken in each round, where the decoders compared ran a moment apart. The
+// two ratios printed for each picture are the reader's goals.
 #include "PngImage.h"
 
 #include <png.h>
@@ -266,9 +266,14 @@ void Measure(const std::string& name, const Bytes& file)
         {"libpng", [&] { DecodeLibpng(file); }},
     };
     std::vector<double> times[kCount], toInflate, toLibraries;
+    // Every other round runs them in the opposite order, so that none always
+    // comes after the same one (and finds the caches as that one left them).
+    int roundsRun = 0;
     auto round = [&] {
         double t[kCount], total = 0;
-        for (int i = 0; i < kCount; ++i) {
+        const bool reversed = roundsRun++ % 2;
+        for (int k = 0; k < kCount; ++k) {
+            const int i = reversed ? kCount - 1 - k : k;
             const double t0 = ThreadCpuMs();
             decoders[i].decode();
             t[i] = ThreadCpuMs() - t0;
