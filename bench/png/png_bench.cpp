@@ -1,12 +1,20 @@
 // Decoding speed of TPNGObject against libspng and libpng on the same files,
 // and against zlib's inflate of the same IDAT data alone (the floor every
-// decoder pays). Prints the median time per decode and the ratios.
+// decoder pays).
 //
 //   png_bench [background.png]
 //
 // Pictures: the skin's background (708 x 438, or a generated one of that size
-// when the skin file is missing), and a generated photographic-like 2400 x 2400
-// RGB picture encoded by libpng at its default settings.
+// when the skin file is missing), and generated photographic-like 2400 x 2400
+// RGB and RGBA pictures encoded by libpng at its default settings.
+//
+// The four decoders run in interleaved rounds (ours, inflate, libspng,
+// libpng, then the other way round), so that a change of load on the machine
+// meets all four alike, and each is timed in CPU time of the decoding thread,
+// which leaves out the time the thread waits for a processor. The times
+// printed are medians over the rounds; each ratio is the median of that ratio
+// taken in each round, where the decoders compared ran a moment apart. The
+// two ratios printed for each picture are the reader's goals.
 #include "PngImage.h"
 
 #include <png.h>
@@ -19,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -52,19 +61,21 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t n)
 
 void NoFlush(png_structp) {}
 
-// Smooth gradients plus noise, like a photograph; the same every run.
-Bytes PhotoLikePng(std::uint32_t w, std::uint32_t h)
+// Smooth gradients plus noise, like a photograph; the same every run. With
+// alpha, the fourth channel is a smooth mask with the same noise.
+Bytes PhotoLikePng(std::uint32_t w, std::uint32_t h, bool alpha = false)
 {
-    Bytes rgb(std::size_t(w) * h * 3);
+    const unsigned channels = alpha ? 4 : 3;
+    Bytes pixels(std::size_t(w) * h * channels);
     std::uint32_t seed = 12345;
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint8_t* p = &rgb[(std::size_t(y) * w + x) * 3];
+            std::uint8_t* p = &pixels[(std::size_t(y) * w + x) * channels];
             double fx = x / double(w), fy = y / double(h);
-            double base[3] = {120 + 90 * std::sin(fx * 5.1 + fy * 2.3),
-                              110 + 80 * std::cos(fx * 3.7 - fy * 4.4),
-                              100 + 70 * std::sin((fx + fy) * 6.2 + 1.0)};
-            for (int c = 0; c < 3; ++c) {
+            double base[4] = {
+                120 + 90 * std::sin(fx * 5.1 + fy * 2.3), 110 + 80 * std::cos(fx * 3.7 - fy * 4.4),
+                100 + 70 * std::sin((fx + fy) * 6.2 + 1.0), 200 + 50 * std::cos(fx * 2.0 + fy * 1.3)};
+            for (unsigned c = 0; c < channels; ++c) {
                 seed = seed * 1664525u + 1013904223u;
                 double noise = int(seed >> 28) - 8; // -8..7
                 p[c] = static_cast<std::uint8_t>(std::clamp(base[c] + noise, 0.0, 255.0));
@@ -78,19 +89,14 @@ Bytes PhotoLikePng(std::uint32_t w, std::uint32_t h)
         throw std::runtime_error("libpng could not encode the picture");
     }
     png_set_write_fn(png, &file, WriteToVector, NoFlush);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (std::uint32_t y = 0; y < h; ++y)
-        png_write_row(png, &rgb[std::size_t(y) * w * 3]);
+        png_write_row(png, &pixels[std::size_t(y) * w * channels]);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return file;
-}
-
-Bytes ReadFile(const std::string& path)
-{
-    return ReadWholeFile(path);
 }
 
 // ---- the decoders ------------------------------------------------------
@@ -206,37 +212,93 @@ void DecodeLibpng(const Bytes& file)
 
 // ---- timing ------------------------------------------------------------
 
-double MedianMs(const std::function<void()>& decode)
+double ThreadCpuMs()
 {
-    using Clock = std::chrono::steady_clock;
-    auto once = [&] {
-        auto t0 = Clock::now();
-        decode();
-        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    };
-    once(); // warm caches and the allocator
-    const double first = once();
-    const int runs = std::clamp(int(1500.0 / std::max(first, 0.001)), 15, 2000);
-    std::vector<double> times(runs);
-    for (double& t : times)
-        t = once();
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-void Measure(const char* name, const Bytes& file)
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+const char* ColourName(std::uint32_t colorType)
+{
+    switch (colorType) {
+    case 0:
+        return "grey";
+    case 2:
+        return "RGB";
+    case 3:
+        return "palette";
+    case 4:
+        return "grey+alpha";
+    case 6:
+        return "RGBA";
+    }
+    return "?";
+}
+
+// About this many seconds of decoding per picture, in at least kMinRounds rounds.
+constexpr double kBudgetMs = 6000;
+constexpr int kMinRounds = 15, kMaxRounds = 301;
+
+void Measure(const std::string& name, const Bytes& file)
 {
     const Stream s = Inspect(file);
-    const double ours = MedianMs([&] { DecodeOurs(file); });
-    const double spng = MedianMs([&] { DecodeSpng(file); });
-    const double libpng = MedianMs([&] { DecodeLibpng(file); });
-    const double floor = MedianMs([&] { InflateOnly(s); });
-    std::printf("%s: %u x %u, colour type %u, %u bits, %zu bytes\n", name, s.w, s.h, s.colorType, s.depth,
-                file.size());
-    std::printf("  median ms per decode: ours %.3f  libspng %.3f  libpng %.3f  inflate alone %.3f\n", ours,
-                spng, libpng, floor);
-    std::printf("  ratios: ours/libspng %.2f  ours/libpng %.2f  ours/inflate %.2f\n", ours / spng,
-                ours / libpng, ours / floor);
+    enum { kOurs, kInflate, kSpng, kLibpng, kCount };
+    const struct {
+        const char* name;
+        std::function<void()> decode;
+    } decoders[kCount] = {
+        {"ours", [&] { DecodeOurs(file); }},
+        {"inflate alone", [&] { InflateOnly(s); }},
+        {"libspng", [&] { DecodeSpng(file); }},
+        {"libpng", [&] { DecodeLibpng(file); }},
+    };
+    std::vector<double> times[kCount], toInflate, toLibraries;
+    // Every other round runs them in the opposite order, so that none always
+    // comes after the same one (and finds the caches as that one left them).
+    int roundsRun = 0;
+    auto round = [&] {
+        double t[kCount], total = 0;
+        const bool reversed = roundsRun++ % 2;
+        for (int k = 0; k < kCount; ++k) {
+            const int i = reversed ? kCount - 1 - k : k;
+            const double t0 = ThreadCpuMs();
+            decoders[i].decode();
+            t[i] = ThreadCpuMs() - t0;
+            times[i].push_back(t[i]);
+            total += t[i];
+        }
+        toInflate.push_back(t[kOurs] / t[kInflate]);
+        toLibraries.push_back(t[kOurs] / std::min(t[kSpng], t[kLibpng]));
+        return total;
+    };
+    round(); // warm caches and the allocator
+    const double first = round();
+    for (auto& t : times)
+        t.clear();
+    toInflate.clear();
+    toLibraries.clear();
+    const int rounds = std::clamp(int(kBudgetMs / std::max(first, 0.001)), kMinRounds, kMaxRounds);
+    for (int r = 0; r < rounds; ++r)
+        round();
+
+    std::printf("%s\n  %u x %u, %s, %u bits, %zu bytes; median CPU ms of %d rounds:\n", name.c_str(), s.w,
+                s.h, ColourName(s.colorType), s.depth, file.size(), rounds);
+    for (int i = 0; i < kCount; ++i)
+        std::printf("%s%s %.3f", i ? "   " : "    ", decoders[i].name, Median(times[i]));
+    std::printf("\n  ratios, median over the rounds of each round's ratio:\n");
+    const double ratios[] = {Median(toInflate), Median(toLibraries)};
+    std::printf("    ours / inflate alone            %5.2f   goal <= 1.20  %s\n", ratios[0],
+                ratios[0] <= 1.20 ? "met" : "NOT MET");
+    std::printf("    ours / min(libspng, libpng)     %5.2f   goal <= 1.00  %s\n", ratios[1],
+                ratios[1] <= 1.00 ? "met" : "NOT MET");
 }
 
 } // namespace
@@ -246,10 +308,11 @@ int main(int argc, char** argv)
     try {
         std::string background = argc > 1 ? argv[1] : std::string(ZEN_SOURCE_DIR) + "/skin/Skin/MainBack.PNG";
         if (std::filesystem::exists(background))
-            Measure(background.c_str(), ReadFile(background));
+            Measure("skin background " + background, ReadWholeFile(background));
         else
-            Measure("generated 708 x 438 (no skin background found)", PhotoLikePng(708, 438));
-        Measure("generated photographic 2400 x 2400", PhotoLikePng(2400, 2400));
+            Measure("generated 708 x 438 (no skin background at " + background + ")", PhotoLikePng(708, 438));
+        Measure("generated photographic RGB", PhotoLikePng(2400, 2400));
+        Measure("generated photographic RGBA", PhotoLikePng(2400, 2400, true));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "png_bench: %s\n", e.what());
         return 1;

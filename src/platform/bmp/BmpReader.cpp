@@ -1,3 +1,6 @@
+// The BMP reader's stages: the headers, the palette, the rows of each pixel
+// form and RLE, then the one entry point. Just over 400 lines, kept in one
+// file because each stage is checked against what the headers announced.
 #include "BmpReader.h"
 
 #include "SysUtils.h"

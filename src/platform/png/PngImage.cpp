@@ -1,10 +1,12 @@
+// The PNG reader: the chunk walk, the reader's messages and the PNG object.
+// The stages after the walk are in PngDecode.cpp.
 #include "PngImage.h"
+
+#include "PngCrc.h"
+#include "PngStages.h"
 
 #include <zlib.h>
 
-#include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -12,22 +14,6 @@
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr std::uint32_t kMaxSide = 65535;
-// The decoded picture stays within the program's picture limit, which also
-// keeps it far below the 2 GiB that the DIB it is copied into can describe.
-constexpr std::uint64_t kMaxBuffer = kMaxPictureBytes;
-// Deflate cannot expand its input more than about 1032 times. A picture that
-// needs more than that from its IDAT bytes is short of data for sure, so it is
-// refused before a buffer is allocated for it.
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
-// Rows are inflated in batches of about this many bytes: small enough to stay
-// in cache between inflate, unfiltering and conversion.
-constexpr std::size_t kBatchBytes = 32 * 1024;
-
-std::uint32_t ReadBE32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
 
 constexpr std::uint32_t ChunkType(const char (&s)[5])
 {
@@ -42,487 +28,56 @@ constexpr std::uint32_t kIEND = ChunkType("IEND");
 constexpr std::uint32_t kTRNS = ChunkType("tRNS");
 constexpr std::uint32_t kGAMA = ChunkType("gAMA");
 
-[[noreturn]] void Fail(PngError error, std::string_view detail = {})
-{
-    throw EPNGError(error, detail);
-}
-
-[[noreturn]] void OutOfMemory()
-{
-    throw EOutOfMemory(std::string(SOutOfMemory));
-}
-
-std::unique_ptr<std::uint8_t[]> Allocate(std::uint64_t bytes)
-{
-    if (bytes > SIZE_MAX)
-        OutOfMemory();
-    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
-    if (!block)
-        OutOfMemory();
-    return block;
-}
-
-struct Header {
-    std::uint32_t width = 0, height = 0;
-    unsigned depth = 0, colorType = 0, interlace = 0;
-    unsigned bitsPerPixel = 0;
-    unsigned filterStride = 0; // distance of the byte a filter refers to: one pixel, at least one byte
-};
-
-// One image of the stream: the whole picture, or one Adam7 pass.
-struct Pass {
-    std::uint32_t x0 = 0, y0 = 0, dx = 1, dy = 1;
-    std::uint32_t width = 0, height = 0;
-    std::uint64_t rowBytes = 0; // without the filter byte
-};
-
-constexpr std::uint32_t kAdam7X0[7] = {0, 4, 0, 2, 0, 1, 0};
-constexpr std::uint32_t kAdam7Y0[7] = {0, 0, 4, 0, 2, 0, 1};
-constexpr std::uint32_t kAdam7DX[7] = {8, 8, 4, 4, 2, 2, 1};
-constexpr std::uint32_t kAdam7DY[7] = {8, 8, 8, 4, 4, 2, 2};
-
-Header ParseHeader(const std::uint8_t* p)
-{
-    Header h;
-    h.width = ReadBE32(p);
-    h.height = ReadBE32(p + 4);
-    h.depth = p[8];
-    h.colorType = p[9];
-    unsigned compression = p[10], filter = p[11];
-    h.interlace = p[12];
-    if (h.width > kMaxSide || h.height > kMaxSide)
-        Fail(PngError::TooLarge);
-    if (h.width == 0 || h.height == 0)
-        Fail(PngError::NotSupported);
-    unsigned channels = 0;
-    bool depthOk = false;
-    switch (h.colorType) {
-    case 0: // grey
-        channels = 1;
-        depthOk = h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8 || h.depth == 16;
-        break;
-    case 3: // palette
-        channels = 1;
-        depthOk = h.depth == 1 || h.depth == 2 || h.depth == 4 || h.depth == 8;
-        break;
-    case 2: // red, green, blue
-    case 4: // grey, alpha
-    case 6: // red, green, blue, alpha
-        channels = h.colorType == 2 ? 3 : h.colorType == 4 ? 2 : 4;
-        depthOk = h.depth == 8 || h.depth == 16;
-        break;
-    }
-    if (!depthOk)
-        Fail(PngError::NotSupported);
-    if (compression != 0)
-        Fail(PngError::UnknownCompression);
-    if (filter != 0)
-        Fail(PngError::NotSupported);
-    if (h.interlace > 1)
-        Fail(PngError::UnknownInterlace);
-    h.bitsPerPixel = channels * h.depth;
-    h.filterStride = std::max(1u, h.bitsPerPixel / 8);
-    return h;
-}
-
-// Fills passes[] and returns how many there are; Adam7 passes of a small
-// picture may be empty (width or height 0) and then hold no bytes at all.
-int Passes(const Header& h, Pass passes[7])
-{
-    if (h.interlace == 0) {
-        passes[0].width = h.width;
-        passes[0].height = h.height;
-        passes[0].rowBytes = (std::uint64_t(h.width) * h.bitsPerPixel + 7) / 8;
-        return 1;
-    }
-    for (int i = 0; i < 7; ++i) {
-        Pass& p = passes[i];
-        p.x0 = kAdam7X0[i];
-        p.y0 = kAdam7Y0[i];
-        p.dx = kAdam7DX[i];
-        p.dy = kAdam7DY[i];
-        p.width = h.width > p.x0 ? (h.width - p.x0 + p.dx - 1) / p.dx : 0;
-        p.height = h.height > p.y0 ? (h.height - p.y0 + p.dy - 1) / p.dy : 0;
-        p.rowBytes = (std::uint64_t(p.width) * h.bitsPerPixel + 7) / 8;
-    }
-    return 7;
-}
-
-std::uint64_t InflatedSize(const Pass* passes, int count)
-{
-    std::uint64_t total = 0;
-    for (int i = 0; i < count; ++i)
-        if (passes[i].width && passes[i].height)
-            total += std::uint64_t(passes[i].height) * (1 + passes[i].rowBytes);
-    return total;
-}
-
-struct Span {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-// The picture's inflated bytes, read in order from the run of IDAT chunks.
-// Read gives exactly the bytes asked for; Finish checks that the stream ends
-// there. A stream that ends early or runs out of IDAT data is missing image
-// parts; one that would give more than the picture holds is refused too.
-class InflatedStream {
-public:
-    InflatedStream(const std::vector<Span>& idat, bool verify) : idat_(idat)
-    {
-        int rc = inflateInit(&zs_);
-        if (rc == Z_MEM_ERROR)
-            OutOfMemory();
-        if (rc != Z_OK)
-            Fail(PngError::BadCompressedData, ZlibErrorDescription(rc));
-        if (!verify)
-            inflateValidate(&zs_, 0);
-    }
-    ~InflatedStream() { inflateEnd(&zs_); }
-    InflatedStream(const InflatedStream&) = delete;
-    InflatedStream& operator=(const InflatedStream&) = delete;
-
-    void Read(std::uint8_t* out, std::size_t size)
-    {
-        while (size > 0) {
-            if (ended_)
-                Fail(PngError::MissingImageParts);
-            std::size_t produced = Step(out, size);
-            out += produced;
-            size -= produced;
-        }
-    }
-
-    void Finish()
-    {
-        std::uint8_t spill[64];
-        while (!ended_)
-            if (Step(spill, sizeof spill) > 0)
-                Fail(PngError::BadCompressedData, ZlibErrorDescription(Z_BUF_ERROR));
-    }
-
-private:
-    // One call of inflate into out; returns the bytes it gave.
-    std::size_t Step(std::uint8_t* out, std::size_t size)
-    {
-        // A chunk's length is 32 bits, so a span always fits avail_in. With no
-        // input left zlib may still hold output (a match cut short by the end
-        // of the previous read), so inflate runs even then.
-        if (zs_.avail_in == 0 && next_ < idat_.size()) {
-            zs_.next_in = const_cast<Bytef*>(idat_[next_].data);
-            zs_.avail_in = static_cast<uInt>(idat_[next_++].size);
-        }
-        zs_.next_out = out;
-        zs_.avail_out = static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
-        const uInt inBefore = zs_.avail_in, outBefore = zs_.avail_out;
-        int rc = inflate(&zs_, Z_NO_FLUSH);
-        const std::size_t produced = outBefore - zs_.avail_out;
-        if (rc == Z_STREAM_END) {
-            ended_ = true;
-        } else if (rc == Z_MEM_ERROR) {
-            OutOfMemory();
-        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            Fail(PngError::BadCompressedData, ZlibErrorDescription(rc));
-        } else if (produced == 0 && zs_.avail_in == inBefore) {
-            if (zs_.avail_in == 0) // the IDAT run ended before the stream did
-                Fail(PngError::MissingImageParts);
-            Fail(PngError::BadCompressedData, ZlibErrorDescription(Z_BUF_ERROR)); // never spin
-        }
-        return produced;
-    }
-
-    const std::vector<Span>& idat_;
-    std::size_t next_ = 0; // next span to feed
-    z_stream zs_{};
-    bool ended_ = false;
-};
-
-inline std::uint8_t Paeth(int a, int b, int c)
-{
-    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// Reverses one row's filter in place. prev is the previous row of the same
-// pass after its own unfiltering, or a row of zeros for the first row.
-void UnfilterRow(std::uint8_t* cur, const std::uint8_t* prev, std::size_t stride, unsigned type,
-                 std::size_t len)
-{
-    switch (type) {
-    case 0:
-        break;
-    case 1:
-        for (std::size_t i = stride; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + cur[i - stride]);
-        break;
-    case 2:
-        for (std::size_t i = 0; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
-        break;
-    case 3:
-        for (std::size_t i = 0; i < stride && i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + (prev[i] >> 1));
-        for (std::size_t i = stride; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + ((cur[i - stride] + prev[i]) >> 1));
-        break;
-    case 4:
-        for (std::size_t i = 0; i < stride && i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + prev[i]);
-        for (std::size_t i = stride; i < len; ++i)
-            cur[i] = static_cast<std::uint8_t>(cur[i] + Paeth(cur[i - stride], prev[i], prev[i - stride]));
-        break;
-    default:
-        Fail(PngError::NotSupported);
-    }
-}
-
-// Samples of 1, 2 or 4 bits, most significant first, as 0..2^depth-1.
-inline unsigned SmallSample(const std::uint8_t* src, std::uint32_t i, unsigned depth)
-{
-    std::uint32_t bit = i * depth;
-    unsigned shift = 8 - depth - (bit & 7);
-    return (src[bit >> 3] >> shift) & ((1u << depth) - 1);
-}
-
-// Writes n pixels of one unfiltered row as blue, green, red at dst.
-// step: bytes from one pixel to the next; sample: bytes of one sample (the
-// first byte is the high byte of a 16-bit sample).
-template <unsigned step, unsigned sample, bool useGamma>
-void ExpandRgb(const std::uint8_t* src, std::uint32_t n, const std::uint8_t* gamma, std::uint8_t* dst)
-{
-    for (std::uint32_t i = 0; i < n; ++i, src += step, dst += 3) {
-        if constexpr (useGamma) {
-            dst[0] = gamma[src[2 * sample]];
-            dst[1] = gamma[src[sample]];
-            dst[2] = gamma[src[0]];
-        } else {
-            dst[0] = src[2 * sample];
-            dst[1] = src[sample];
-            dst[2] = src[0];
-        }
-    }
-}
-
-template <unsigned step>
-void ExpandGrey(const std::uint8_t* src, std::uint32_t n, const std::uint8_t* gamma, std::uint8_t* dst)
-{
-    for (std::uint32_t i = 0; i < n; ++i, src += step, dst += 3)
-        dst[0] = dst[1] = dst[2] = gamma[src[0]];
-}
-
-struct Converter {
-    const Header& h;
-    const std::uint8_t* gamma;   // 256 entries; null when no gAMA applies
-    const std::uint8_t* palette; // 256 entries of blue, green, red, gamma applied
-
-    void Row(const std::uint8_t* src, std::uint32_t n, std::uint8_t* dst) const
-    {
-        const unsigned key = h.colorType << 8 | h.depth;
-        switch (key) {
-        case 2 << 8 | 8:
-            return gamma ? ExpandRgb<3, 1, true>(src, n, gamma, dst)
-                         : ExpandRgb<3, 1, false>(src, n, gamma, dst);
-        case 2 << 8 | 16:
-            return gamma ? ExpandRgb<6, 2, true>(src, n, gamma, dst)
-                         : ExpandRgb<6, 2, false>(src, n, gamma, dst);
-        case 6 << 8 | 8:
-            return gamma ? ExpandRgb<4, 1, true>(src, n, gamma, dst)
-                         : ExpandRgb<4, 1, false>(src, n, gamma, dst);
-        case 6 << 8 | 16:
-            return gamma ? ExpandRgb<8, 2, true>(src, n, gamma, dst)
-                         : ExpandRgb<8, 2, false>(src, n, gamma, dst);
-        }
-        const std::uint8_t* g = gamma ? gamma : Identity();
-        switch (key) {
-        case 0 << 8 | 8:
-            return ExpandGrey<1>(src, n, g, dst);
-        case 0 << 8 | 16:
-        case 4 << 8 | 8:
-            return ExpandGrey<2>(src, n, g, dst);
-        case 4 << 8 | 16:
-            return ExpandGrey<4>(src, n, g, dst);
-        }
-        if (h.colorType == 0) { // 1, 2 or 4 bits, scaled to 0..255
-            const unsigned scale = 255 / ((1u << h.depth) - 1);
-            for (std::uint32_t i = 0; i < n; ++i, dst += 3)
-                dst[0] = dst[1] = dst[2] = g[SmallSample(src, i, h.depth) * scale];
-            return;
-        }
-        // palette, 1 to 8 bits an index
-        for (std::uint32_t i = 0; i < n; ++i, dst += 3) {
-            unsigned index = h.depth == 8 ? src[i] : SmallSample(src, i, h.depth);
-            std::memcpy(dst, palette + 3 * index, 3);
-        }
-    }
-
-    static const std::uint8_t* Identity()
-    {
-        static const auto table = [] {
-            struct {
-                std::uint8_t v[256];
-            } t;
-            for (int i = 0; i < 256; ++i)
-                t.v[i] = static_cast<std::uint8_t>(i);
-            return t;
-        }();
-        return table.v;
-    }
-};
-
-struct Palette {
-    std::uint8_t rgb[256 * 3] = {};
-    unsigned entries = 0;
-};
-
-void BuildGammaTable(std::uint32_t g, std::uint8_t table[256])
-{
-    const double exponent = 1.0 / (g / 100000.0 * 2.2);
-    for (int v = 0; v < 256; ++v) {
-        // nearbyint rounds halves to the even neighbour in the default rounding mode
-        double x = std::nearbyint(std::pow(v / 255.0, exponent) * 255.0);
-        table[v] = static_cast<std::uint8_t>(std::clamp(x, 0.0, 255.0));
-    }
-}
-
-struct Picture {
-    std::unique_ptr<std::uint8_t[]> pixels;
-    std::size_t bytes = 0;
-    std::uint32_t width = 0, height = 0;
-};
-
-Picture DecodePicture(const Header& h, const std::vector<Span>& idat, const Palette* palette,
-                      const std::uint32_t* gammaValue, bool verify)
-{
-    Pass passes[7];
-    const int passCount = Passes(h, passes);
-    const std::uint64_t rowBytes = TPNGObject::RowBytes(h.width);
-    const std::uint64_t outBytes = rowBytes * h.height;
-
-    std::uint64_t compressed = 0;
-    for (const Span& s : idat)
-        compressed += s.size;
-    if (InflatedSize(passes, passCount) / kMaxDeflateRatio > compressed)
-        Fail(PngError::MissingImageParts);
-    if (h.colorType == 3 && !palette)
-        Fail(PngError::InvalidPalette);
-
-    std::uint8_t gamma[256];
-    if (gammaValue)
-        BuildGammaTable(*gammaValue, gamma);
-    std::uint8_t bgr[256 * 3] = {}; // indices beyond the palette come out black
-    if (palette) {
-        for (unsigned i = 0; i < palette->entries; ++i)
-            for (unsigned c = 0; c < 3; ++c) {
-                std::uint8_t v = palette->rgb[3 * i + 2 - c];
-                bgr[3 * i + c] = gammaValue ? gamma[v] : v;
-            }
-    }
-    const Converter convert{h, gammaValue ? gamma : nullptr, bgr};
-
-    Picture pic;
-    pic.pixels = Allocate(outBytes);
-    pic.bytes = static_cast<std::size_t>(outBytes);
-    pic.width = h.width;
-    pic.height = h.height;
-    const std::size_t stride = static_cast<std::size_t>(rowBytes);
-    const std::size_t used = std::size_t(h.width) * 3;
-    // Output row of picture row y (0 = top): the rows are stored bottom-up.
-    auto outRow = [&](std::uint32_t y) { return pic.pixels.get() + (h.height - 1 - y) * stride; };
-    for (std::uint32_t y = 0; y < h.height; ++y)
-        std::memset(outRow(y) + used, 0, stride - used);
-
-    // The stream is inflated a batch of rows at a time into a small buffer
-    // that stays in cache, rather than whole: slot 0 holds the row before the
-    // batch (zeros at the start of a pass), slots 1..batch the new rows, each a
-    // filter byte and the row's bytes.
-    std::size_t widest = 0;
-    for (int i = 0; i < passCount; ++i)
-        widest = std::max(widest, static_cast<std::size_t>(passes[i].rowBytes) + 1);
-    const std::size_t batch = std::max<std::size_t>(1, kBatchBytes / widest);
-    std::vector<std::uint8_t> rows((batch + 1) * widest);
-    std::vector<std::uint8_t> line(h.interlace ? used : 0);
-
-    InflatedStream stream(idat, verify);
-    for (int i = 0; i < passCount; ++i) {
-        const Pass& p = passes[i];
-        if (!p.width || !p.height)
-            continue;
-        const std::size_t len = static_cast<std::size_t>(p.rowBytes) + 1;
-        std::fill(rows.begin(), rows.begin() + len, 0);
-        for (std::uint32_t y = 0; y < p.height;) {
-            const std::size_t count = std::min<std::size_t>(batch, p.height - y);
-            stream.Read(&rows[len], count * len);
-            for (std::size_t j = 1; j <= count; ++j, ++y) {
-                std::uint8_t* row = &rows[j * len];
-                UnfilterRow(row + 1, row + 1 - len, h.filterStride, row[0], len - 1);
-                if (!h.interlace) {
-                    convert.Row(row + 1, p.width, outRow(y));
-                    continue;
-                }
-                convert.Row(row + 1, p.width, line.data());
-                std::uint8_t* dst = outRow(p.y0 + y * p.dy) + 3 * p.x0;
-                for (std::uint32_t x = 0; x < p.width; ++x, dst += 3 * p.dx)
-                    std::memcpy(dst, &line[3 * x], 3);
-            }
-            std::memcpy(&rows[0], &rows[count * len], len); // the last row is the next batch's previous row
-        }
-    }
-    stream.Finish();
-    return pic;
-}
-
 // Walks the chunks and decodes the picture at IEND.
-Picture ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums)
+Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums)
 {
     if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
-        Fail(PngError::InvalidSignature);
+        PngFail(PngError::InvalidSignature);
 
-    Header header;
+    PngHeader header;
     bool haveHeader = false;
-    Palette palette;
+    PngPalette palette;
     bool havePalette = false;
     std::uint32_t gamma = 0;
     bool gammaSeen = false;
-    std::vector<Span> idat;
+    std::vector<PngSpan> idat;
     enum { BeforeIdat, InIdat, AfterIdat } idatState = BeforeIdat;
 
+    const PngCrcCode crcCode = PngBestCrcCode();
     std::size_t pos = sizeof kSignature;
     for (;;) {
         // pos <= size holds throughout; compare remaining lengths, never pos + len.
         const std::size_t left = size - pos;
         if (left < 4)
-            Fail(PngError::UnexpectedEnd);
+            PngFail(PngError::UnexpectedEnd);
         const std::uint32_t len = ReadBE32(data + pos);
         if (left < 12 || len > left - 12)
-            Fail(PngError::UnexpectedEnd);
+            PngFail(PngError::UnexpectedEnd);
         const std::uint8_t* typeBytes = data + pos + 4;
         const std::uint8_t* body = data + pos + 8;
         const std::uint32_t type = ReadBE32(typeBytes);
         if (!haveHeader && type != kIHDR)
-            Fail(PngError::IhdrNotFirst);
-        if (verifyChecksums) {
-            uLong crc = crc32(crc32(0L, typeBytes, 4), body, len);
-            if (crc != ReadBE32(body + len))
-                Fail(PngError::CrcMismatch);
-        }
+            PngFail(PngError::IhdrNotFirst);
+        if (verifyChecksums && PngCrc32(crcCode, 0, typeBytes, std::size_t(len) + 4) != ReadBE32(body + len))
+            PngFail(PngError::CrcMismatch);
         pos += std::size_t(len) + 12;
         if (idatState == InIdat && type != kIDAT)
             idatState = AfterIdat;
 
         if (type == kIHDR) {
             if (haveHeader)
-                Fail(PngError::NotSupported);
+                PngFail(PngError::NotSupported);
             if (len < 13)
-                Fail(PngError::IhdrTooShort);
-            header = ParseHeader(body);
+                PngFail(PngError::IhdrTooShort);
+            header = ParsePngHeader(body);
             haveHeader = true;
             // Refuse what cannot fit before reading further: at 65535 x 65535
             // the size overflows 32 bits, so it is computed in 64.
-            if (TPNGObject::RowBytes(header.width) * header.height > kMaxBuffer)
-                OutOfMemory();
+            if (RowBytes24(header.width) * header.height > kMaxPictureBytes)
+                PngOutOfMemory();
         } else if (type == kPLTE) {
             if (len == 0 || len % 3 != 0 || len / 3 > 256)
-                Fail(PngError::InvalidPalette);
+                PngFail(PngError::InvalidPalette);
             if (idatState == BeforeIdat && !havePalette) {
                 std::memcpy(palette.rgb, body, len);
                 palette.entries = len / 3;
@@ -530,7 +85,7 @@ Picture ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums
             }
         } else if (type == kTRNS) {
             if (len > 256)
-                Fail(PngError::InvalidPalette);
+                PngFail(PngError::InvalidPalette);
         } else if (type == kGAMA) {
             if (idatState == BeforeIdat && !gammaSeen && len == 4) {
                 gammaSeen = true;
@@ -546,16 +101,26 @@ Picture ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums
             }
         } else if (type == kIEND) {
             if (idatState == BeforeIdat)
-                Fail(PngError::NoImageData);
-            return DecodePicture(header, idat, havePalette ? &palette : nullptr, gamma ? &gamma : nullptr,
-                                 verifyChecksums);
+                PngFail(PngError::NoImageData);
+            return DecodePngPicture(header, idat, havePalette ? &palette : nullptr, gamma ? &gamma : nullptr,
+                                    verifyChecksums);
         } else if (!(typeBytes[0] & 0x20)) {
-            Fail(PngError::UnknownCritical);
+            PngFail(PngError::UnknownCritical);
         }
     }
 }
 
 } // namespace
+
+[[noreturn]] void PngFail(PngError error, std::string_view detail)
+{
+    throw EPNGError(error, detail);
+}
+
+[[noreturn]] void PngOutOfMemory()
+{
+    throw EOutOfMemory(std::string(SOutOfMemory));
+}
 
 std::string PngErrorText(PngError error, std::string_view detail)
 {
@@ -616,31 +181,19 @@ std::string ZlibErrorDescription(int zlibCode)
     return std::string(zError(zlibCode)) + " (" + std::to_string(zlibCode) + ")";
 }
 
-void TPNGObject::Clear()
-{
-    width_ = height_ = 0;
-    pixels_.reset();
-    pixelBytes_ = 0;
-}
-
 void TPNGObject::LoadFromFile(const std::string& path)
 {
-    Clear();
+    picture_ = {};
     std::vector<std::uint8_t> data = ReadWholeFile(path);
     LoadFromMemory(data.data(), data.size());
 }
 
 void TPNGObject::LoadFromMemory(const std::uint8_t* data, std::size_t size)
 {
-    Clear();
-    Picture pic;
+    picture_ = {};
     try {
-        pic = ReadPng(data, size, verifyChecksums_);
+        picture_ = ReadPng(data, size, verifyChecksums_);
     } catch (const std::bad_alloc&) {
-        OutOfMemory();
+        PngOutOfMemory();
     }
-    pixels_ = std::move(pic.pixels);
-    pixelBytes_ = pic.bytes;
-    width_ = static_cast<int>(pic.width);
-    height_ = static_cast<int>(pic.height);
 }

@@ -59,10 +59,7 @@ private:
 class TPNGObject {
 public:
     // Byte length of one 24-bit output row: width * 3 rounded up to a multiple of 4.
-    static std::uint64_t RowBytes(std::uint32_t width)
-    {
-        return ((std::uint64_t(width) * 24 + 31) & ~31ull) / 8;
-    }
+    static std::uint64_t RowBytes(std::uint32_t width) { return RowBytes24(width); }
 
     // Loads the whole file (EFOpenError / EReadError from ReadWholeFile), then decodes it.
     void LoadFromFile(const std::string& path);
@@ -70,25 +67,21 @@ public:
     // the error is raised.
     void LoadFromMemory(const std::uint8_t* data, std::size_t size);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
+    int Width() const { return picture_.Width; }
+    int Height() const { return picture_.Height; }
 
     // The decoded picture: PixelBytes() bytes, Height() rows of BytesPerLine()
     // bytes, bottom-up. Null and 0 when nothing is loaded.
-    const std::uint8_t* Pixels() const { return pixels_.get(); }
-    std::size_t PixelBytes() const { return pixelBytes_; }
-    std::size_t BytesPerLine() const { return static_cast<std::size_t>(RowBytes(width_)); }
+    const Picture24& Picture() const { return picture_; }
+    const std::uint8_t* Pixels() const { return picture_.Bits.empty() ? nullptr : picture_.Bits.data(); }
+    std::size_t PixelBytes() const { return picture_.Bits.size(); }
+    std::size_t BytesPerLine() const { return picture_.BytesPerLine(); }
 
     // On by default: chunk CRCs and zlib's Adler-32 are verified. The fuzz
     // target turns this off so that mutated inputs reach the decoder.
     void SetVerifyChecksums(bool on) { verifyChecksums_ = on; }
 
 private:
-    void Clear();
-
-    int width_ = 0;
-    int height_ = 0;
-    std::unique_ptr<std::uint8_t[]> pixels_;
-    std::size_t pixelBytes_ = 0;
+    Picture24 picture_;
     bool verifyChecksums_ = true;
 };

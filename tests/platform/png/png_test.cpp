@@ -33,11 +33,6 @@ fs::path SuiteDir()
     return suite;
 }
 
-Bytes ReadFile(const fs::path& path)
-{
-    return ReadWholeFile(path.string());
-}
-
 // ---- writing PNG files -------------------------------------------------
 
 void PutBE32(Bytes& b, std::uint32_t v)
@@ -320,7 +315,7 @@ TEST(PngSuite, EveryValidFileMatchesLibpng)
     ASSERT_FALSE(files.empty()) << "no PngSuite files in " << SuiteDir();
     for (const fs::path& path : files) {
         const std::string name = path.filename().string();
-        const Bytes file = ReadFile(path);
+        const Bytes file = ReadWholeFile(path.string());
         Reference ref;
         ASSERT_TRUE(LibpngDecode(file, ref)) << name << ": libpng refused it";
         TPNGObject png;
@@ -761,7 +756,7 @@ TEST(PngDecode, AncillaryChunksAreSkipped)
 TEST(PngRobustness, EveryPrefixOfAGoodFileIsRefused)
 {
     for (const char* name : {"basn2c08.png", "basi6a16.png", "basn3p04.png"}) {
-        const Bytes file = ReadFile(SuiteDir() / name);
+        const Bytes file = ReadWholeFile((SuiteDir() / name).string());
         for (std::size_t n = 0; n < file.size(); ++n) {
             TPNGObject png;
             try {
@@ -777,7 +772,7 @@ TEST(PngRobustness, EveryByteFlippedGivesAPictureOrAnError)
 {
     // With checksums off the damage reaches the header checks, inflate and the filters.
     for (const char* name : {"basn2c08.png", "basi0g04.png", "s09i3p02.png"}) {
-        Bytes file = ReadFile(SuiteDir() / name);
+        Bytes file = ReadWholeFile((SuiteDir() / name).string());
         for (std::size_t i = 0; i < file.size(); ++i)
             for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
                 file[i] ^= mask;
