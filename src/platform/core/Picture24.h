@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <vector>
 
 // Bytes in one row: 3 bytes a pixel, padded to a multiple of 4. Counted in 64
@@ -29,22 +29,30 @@ inline constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{256} << 20;
 // offset's) can count; beyond it a picture cannot be addressed at all.
 inline constexpr std::uint64_t kMaxAddressableBytes = 0x7FFFFFFF;
 
+// The memory behind a picture's rows. A large block comes straight from the
+// system on Windows and goes back to it the moment it is freed: the C
+// runtime's heap keeps a freed large block for a while, which would count in
+// the program's working set until the next one is freed.
+void* AllocatePictureMemory(std::size_t bytes);
+void FreePictureMemory(void* block, std::size_t bytes) noexcept;
+
 // Leaves new bytes uninitialised: a reader writes every byte of its rows, so
 // zero-filling them first would only cost time.
-template <class T> struct UninitialisedAllocator : std::allocator<T> {
-    template <class U> struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template <class U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+template <class T> struct PictureAllocator {
+    using value_type = T;
+    PictureAllocator() = default;
+    template <class U> PictureAllocator(const PictureAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePictureMemory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreePictureMemory(p, n * sizeof(T)); }
     template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <class U, class... Args> void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
     }
+    template <class U> bool operator==(const PictureAllocator<U>&) const noexcept { return true; }
 };
 
-using PictureBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+using PictureBytes = std::vector<std::uint8_t, PictureAllocator<std::uint8_t>>;
 
 struct Picture24 {
     std::int32_t Width = 0;
