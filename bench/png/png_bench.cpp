@@ -16,6 +16,7 @@
 // taken in each round, where the decoders compared ran a moment apart. The
 // two ratios printed for each picture are the reader's goals.
 #include "PngImage.h"
+#include "PngTestSupport.h"
 
 #include <png.h>
 #include <spng.h>
@@ -167,20 +168,8 @@ void DecodeSpng(const Bytes& file)
         throw std::runtime_error(std::string("libspng: ") + spng_strerror(rc));
 }
 
-struct Cursor {
-    const std::uint8_t* p;
-    std::size_t left;
-};
-
-void ReadFromCursor(png_structp png, png_bytep out, png_size_t n)
-{
-    auto* c = static_cast<Cursor*>(png_get_io_ptr(png));
-    if (n > c->left)
-        png_error(png, "end of data");
-    std::memcpy(out, c->p, n);
-    c->p += n;
-    c->left -= n;
-}
+using pngtest::Cursor;
+using pngtest::ReadFromCursor;
 
 void DecodeLibpng(const Bytes& file)
 {

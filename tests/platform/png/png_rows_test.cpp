@@ -3,6 +3,7 @@
 // and with red and blue exchanged, widths around the block sizes of the SIMD
 // code, and data that makes Paeth's choice tie or change.
 #include "PngRows.h"
+#include "PngTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +16,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-int PaethPredictor(int a, int b, int c)
-{
-    int p = a + b - c;
-    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return a;
-    return pb <= pc ? b : c;
-}
-
-// The encoder's side: cur filtered with type against prev.
-Bytes Filter(const Bytes& cur, const Bytes& prev, std::size_t bpp, unsigned type)
-{
-    Bytes out(cur.size());
-    for (std::size_t i = 0; i < cur.size(); ++i) {
-        int a = i >= bpp ? cur[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
-        int pred = type == 0   ? 0
-                   : type == 1 ? a
-                   : type == 2 ? b
-                   : type == 3 ? (a + b) / 2
-                               : PaethPredictor(a, b, c);
-        out[i] = static_cast<std::uint8_t>(cur[i] - pred);
-    }
-    return out;
-}
 
 enum class Data { Random, FewLevels, Smooth, Extremes, Flat };
 
@@ -109,7 +85,7 @@ Bytes RedBlueSwapped(Bytes row)
                                      unsigned type, bool swap)
 {
     // Rows of exactly their length: the sanitizer sees any access outside them.
-    const Bytes filtered = Filter(want, prev, bpp, type);
+    const Bytes filtered = pngtest::FilterRow(want, prev, bpp, type);
     const Bytes above = swap ? RedBlueSwapped(prev) : prev;
     Bytes got(want.size());
     if (!PngUnfilterRow(code, got.data(), filtered.data(), above.data(), bpp, type, want.size(), swap))

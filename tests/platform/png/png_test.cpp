@@ -1,6 +1,7 @@
 // The PNG reader against libpng on the PngSuite files, against pictures this
 // test encodes itself, and against damaged files named after their fault.
 #include "PngImage.h"
+#include "PngTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -106,15 +107,6 @@ Bytes Gama(std::uint32_t g)
     return Chunk("gAMA", b);
 }
 
-int PaethPredictor(int a, int b, int c)
-{
-    int p = a + b - c;
-    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return a;
-    return pb <= pc ? b : c;
-}
-
 // A picture in PNG sample order, rows top-down, unfiltered.
 struct Raw {
     std::uint32_t w = 0, h = 0;
@@ -151,15 +143,8 @@ Bytes Scanlines(const Raw& raw, bool adam7)
                 prev.assign(cur.size(), 0);
             const int type = rowIndex++ % 5;
             out.push_back(static_cast<std::uint8_t>(type));
-            for (std::size_t i = 0; i < cur.size(); ++i) {
-                int a = i >= px ? cur[i - px] : 0, b = prev[i], c = i >= px ? prev[i - px] : 0;
-                int pred = type == 0   ? 0
-                           : type == 1 ? a
-                           : type == 2 ? b
-                           : type == 3 ? (a + b) / 2
-                                       : PaethPredictor(a, b, c);
-                out.push_back(static_cast<std::uint8_t>(cur[i] - pred));
-            }
+            const Bytes filtered = pngtest::FilterRow(cur, prev, px, static_cast<unsigned>(type));
+            out.insert(out.end(), filtered.begin(), filtered.end());
             prev = cur;
         }
     }
@@ -212,20 +197,8 @@ struct Reference {
     std::vector<png_bytep> rows;
 };
 
-struct Cursor {
-    const std::uint8_t* p;
-    std::size_t left;
-};
-
-void ReadFromCursor(png_structp png, png_bytep out, png_size_t n)
-{
-    auto* c = static_cast<Cursor*>(png_get_io_ptr(png));
-    if (n > c->left)
-        png_error(png, "end of data");
-    std::memcpy(out, c->p, n);
-    c->p += n;
-    c->left -= n;
-}
+using pngtest::Cursor;
+using pngtest::ReadFromCursor;
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
