@@ -13,12 +13,10 @@ TDibAllocator allocator = nullptr;
 // A zero-filled block of size bytes; raises EOutOfMemory when there is none.
 void* AllocateZeroed(std::size_t size)
 {
-    // calloc hands out zeroed pages without writing them first.
-    void* block = allocator ? allocator(size) : std::calloc(1, size);
+    void* block = allocator ? allocator(size) : std::malloc(size);
     if (!block)
         throw EOutOfMemory(std::string(SOutOfMemory));
-    if (allocator)
-        std::memset(block, 0, size);
+    std::memset(block, 0, size);
     return block;
 }
 

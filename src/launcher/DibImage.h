@@ -17,7 +17,7 @@
 std::int32_t CalcBytesPerLine(std::int32_t Width, std::int32_t BitCount);
 
 // Where the buffer takes its two blocks from. The blocks are released with
-// free(), so an allocator must be malloc-compatible; null means calloc.
+// free(), so an allocator must be malloc-compatible; null means malloc.
 // Returns the one in use before. Tests swap it to see the block sizes and to
 // make an allocation fail.
 using TDibAllocator = void* (*)(std::size_t size);
