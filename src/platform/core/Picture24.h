@@ -25,6 +25,13 @@ constexpr std::uint64_t RowBytes24(std::uint64_t width)
 // with "Out of memory" before anything is allocated for it.
 inline constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{256} << 20;
 
+// Whether a picture of this size stays within that limit; both sides below
+// 2^32, so nothing wraps.
+constexpr bool WithinPictureLimit(std::uint32_t width, std::uint32_t height)
+{
+    return RowBytes24(width) * height <= kMaxPictureBytes;
+}
+
 // The most pixel bytes that a 32-bit signed size (a DIB header's, a row
 // offset's) can count; beyond it a picture cannot be addressed at all.
 inline constexpr std::uint64_t kMaxAddressableBytes = 0x7FFFFFFF;

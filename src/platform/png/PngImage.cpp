@@ -71,9 +71,8 @@ Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksu
                 PngFail(PngError::IhdrTooShort);
             header = ParsePngHeader(body);
             haveHeader = true;
-            // Refuse what cannot fit before reading further: at 65535 x 65535
-            // the size overflows 32 bits, so it is computed in 64.
-            if (RowBytes24(header.width) * header.height > kMaxPictureBytes)
+            // Refused before anything is read further or allocated.
+            if (!WithinPictureLimit(header.width, header.height))
                 PngOutOfMemory();
         } else if (type == kPLTE) {
             if (len == 0 || len % 3 != 0 || len / 3 > 256)

@@ -108,7 +108,7 @@ void TJPEGImage::Load(const std::uint8_t* data, std::size_t size)
     int w = 0, h = 0;
     if (size > 0 && !ReadJpegSize(data, size, w, h))
         throw EInvalidGraphic("JPEG error");
-    if (RowBytes24(std::uint32_t(w)) * std::uint32_t(h) > kMaxPictureBytes)
+    if (!WithinPictureLimit(std::uint32_t(w), std::uint32_t(h)))
         throw EOutOfMemory(std::string(SOutOfMemory));
     compressed_.assign(data, data + size);
     pixels_ = {};
