@@ -8,6 +8,7 @@
 #include "Mian.h"
 #include "Scoped.h"
 #include "SysUtils.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 
@@ -40,6 +41,16 @@ private:
     bool open_ = true;
 };
 
+// OLE, when the run started it (a shell call or the design-time picture), ends
+// last, after the application object and its windows are gone.
+class OleShutdown {
+public:
+    OleShutdown() = default;
+    ~OleShutdown() { StopOle(); }
+    OleShutdown(const OleShutdown&) = delete;
+    OleShutdown& operator=(const OleShutdown&) = delete;
+};
+
 // Another start's application window, titled with the full name, or null.
 HWND RunningInstance()
 {
@@ -50,6 +61,7 @@ HWND RunningInstance()
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    const OleShutdown ole;
     TApplication application; // the application object and its window
 
     try {

@@ -118,17 +118,6 @@ void TJPEGImage::Load(const std::uint8_t* data, std::size_t size)
 
 namespace {
 
-// OLE started once, at the first picture it decodes, for the rest of the run.
-bool StartOle()
-{
-    using Initialize = HRESULT(WINAPI*)(LPVOID);
-    static const bool started = [] {
-        auto initialize = SystemFunctionAs<Initialize>("ole32.dll", "OleInitialize");
-        return initialize && SUCCEEDED(initialize(nullptr));
-    }();
-    return started;
-}
-
 // The JPEG's pixels through the OLE picture loader, at 96 pixels per inch;
 // an empty picture when the loader cannot make one.
 Picture24 DecodeWithOle(const std::vector<std::uint8_t>& data, int width, int height)
@@ -184,10 +173,14 @@ void TJPEGImage::Realize() const
 {
     if (compressed_.empty() || Empty())
         return;
-    // A design-time picture that the system cannot decode shows nothing.
-    pixels_ = DecodeWithOle(compressed_, width_, height_);
-    compressed_.clear();
-    compressed_.shrink_to_fit();
+    // Decoded once, whatever the outcome: the data is gone before the error
+    // leaves, so a paint while its box is open, and every later paint, draws
+    // nothing instead of failing again.
+    const std::vector<std::uint8_t> data = std::move(compressed_);
+    compressed_ = {};
+    pixels_ = DecodeWithOle(data, width_, height_);
+    if (pixels_.Empty())
+        throw EInvalidGraphic("JPEG error");
 }
 
 std::string PictureExtension(const std::string& path)

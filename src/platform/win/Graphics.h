@@ -25,7 +25,7 @@ public:
     int Height() const { return height_; }
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
     // The picture's pixels. A kind that keeps its data compressed until it
-    // is needed decodes it here, the first time.
+    // is needed decodes it here, the first time, and raises if it cannot.
     const Picture24& Pixels() const;
 
     // Replaces the picture with the file's content; on failure the picture
@@ -56,7 +56,9 @@ protected:
 
 // The JPEG picture, decoded by the system's OLE picture loader when it is
 // first drawn: a design-time picture that the skin replaces at once is never
-// decoded, and OLE is never started for it.
+// decoded, and OLE is never started for it. When the loader cannot decode it
+// (bad data, OLE or the loader missing), that first draw raises
+// EInvalidGraphic "JPEG error", once; the picture draws nothing afterwards.
 class TJPEGImage : public TGraphic {
 protected:
     void Load(const std::uint8_t* data, std::size_t size) override;

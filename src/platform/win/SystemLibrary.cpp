@@ -18,6 +18,34 @@ FARPROC SystemFunction(const char* dll, const char* name)
 
 namespace {
 
+enum class OleState { NotStarted, Started, Unavailable };
+OleState oleState = OleState::NotStarted;
+
+} // namespace
+
+bool StartOle()
+{
+    if (oleState == OleState::NotStarted) {
+        using Initialize = HRESULT(WINAPI*)(LPVOID);
+        auto initialize = SystemFunctionAs<Initialize>("ole32.dll", "OleInitialize");
+        // S_FALSE (already initialised on this thread) also needs its balance.
+        oleState = initialize && SUCCEEDED(initialize(nullptr)) ? OleState::Started : OleState::Unavailable;
+    }
+    return oleState == OleState::Started;
+}
+
+void StopOle()
+{
+    if (oleState != OleState::Started)
+        return;
+    oleState = OleState::NotStarted;
+    using Uninitialize = void(WINAPI*)();
+    if (auto uninitialize = SystemFunctionAs<Uninitialize>("ole32.dll", "OleUninitialize"))
+        uninitialize();
+}
+
+namespace {
+
 // The value ShellExecute gives when it finds no program: nothing starts.
 HINSTANCE ShellMissing()
 {
@@ -29,6 +57,7 @@ HINSTANCE ShellMissing()
 HINSTANCE WINAPI ShellOpenA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                             INT show)
 {
+    StartOle();
     using Open = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
     static const Open open = SystemFunctionAs<Open>("shell32.dll", "ShellExecuteA");
     return open ? open(owner, verb, file, parameters, directory, show) : ShellMissing();
@@ -37,6 +66,7 @@ HINSTANCE WINAPI ShellOpenA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR paramet
 HINSTANCE WINAPI ShellOpenW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                             INT show)
 {
+    StartOle();
     using Open = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
     static const Open open = SystemFunctionAs<Open>("shell32.dll", "ShellExecuteW");
     return open ? open(owner, verb, file, parameters, directory, show) : ShellMissing();

@@ -171,3 +171,17 @@ TEST_F(FormTest, OnlyTheApplicationsEndRunsOnDestroy)
     direct.reset();
     EXPECT_EQ(destroys, 0);
 }
+
+TEST_F(FormTest, APictureThatCannotBeDecodedGivesOneErrorNotOnePerPaint)
+{
+    // A JPEG with a frame header and nothing the system can decode behind it.
+    const std::uint8_t bad[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x02, 0x00, 0x03, 0x03,
+                                0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromMemory(bad, sizeof bad);
+    form->Picture->Picture->Assign(std::move(jpeg));
+    for (int paint = 0; paint < 3; ++paint) {
+        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        EXPECT_EQ(errors, std::vector<std::string>{"JPEG error"}) << "paint " << paint;
+    }
+}

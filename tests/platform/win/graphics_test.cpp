@@ -128,3 +128,46 @@ TEST(JpegImage, TheSystemPictureLoaderDecodesTheDesignTimePicture)
     EXPECT_EQ(jpeg.Width(), 300) << "a failed load keeps the picture";
     OleUninitialize();
 }
+
+TEST(JpegImage, APictureTheLoaderCannotDecodeRaisesAtItsFirstDrawOnly)
+{
+    // Each has a frame header, so it loads with its size; the loader finds
+    // nothing it can decode behind it.
+    const std::vector<std::uint8_t> design = ReadWholeFile(ZEN_RES_JPEG);
+    const std::string frame("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x02\x00\x03\x03"
+                            "\x01\x22\x00\x02\x11\x01\x03\x11\x01",
+                            21);
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"a frame header and its end, no scan", frame + "\xFF\xD9"},
+        {"a frame header, then noise", frame + std::string(64, '\x5A')},
+        {"the design-time picture cut after its frame header",
+         std::string(design.begin(), design.begin() + 0xB1)},
+    };
+    for (const auto& c : cases) {
+        TJPEGImage jpeg;
+        jpeg.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size());
+        ASSERT_FALSE(jpeg.Empty()) << c.name;
+
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, dib);
+        auto* px = static_cast<std::uint32_t*>(bits);
+        std::fill(px, px + 64, 0x00FFFFFFu);
+
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(dc, 0, 0, 8, 8); }), "JPEG error") << c.name;
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(dc, 0, 0, 8, 8); }), "(no error)")
+            << c.name << ": the next draw, as a paint while the error box is open, raises nothing";
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(dc, 0, 0, 8, 8); }), "(no error)") << c.name;
+        GdiFlush();
+        EXPECT_EQ(std::count(px, px + 64, 0x00FFFFFFu), 64) << c.name << ": nothing is drawn";
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+    }
+}
