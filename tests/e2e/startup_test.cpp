@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
+#include <thread>
+
 using namespace e2e;
 
 namespace {
@@ -68,14 +72,69 @@ bool Above(HWND a, HWND b)
     return false;
 }
 
+// Another program's plain window, shown in front over a place of the screen.
+// A thread of its own runs its message loop, as that program's would.
+class OtherProgramWindow {
+public:
+    explicit OtherProgramWindow(RECT over)
+    {
+        std::promise<HWND> made;
+        std::future<HWND> window = made.get_future();
+        thread_ = std::thread([over, &made] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = Procedure;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+            wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+            wc.lpszClassName = L"ZenTestOtherProgram";
+            RegisterClassW(&wc);
+            HWND w =
+                CreateWindowExW(0, wc.lpszClassName, L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                over.left, over.top, over.right - over.left, over.bottom - over.top, nullptr,
+                                nullptr, wc.hInstance, nullptr);
+            SetForegroundWindow(w);
+            made.set_value(w);
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        });
+        handle_ = window.get();
+    }
+    ~OtherProgramWindow()
+    {
+        PostMessageW(handle_, WM_CLOSE, 0, 0);
+        thread_.join();
+    }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+    HWND Handle() const { return handle_; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+    {
+        if (msg == WM_DESTROY)
+            PostQuitMessage(0);
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+
+    std::thread thread_;
+    HWND handle_ = nullptr;
+};
+
 TEST(Startup, ASecondStartHandsOverToTheRunningInstance)
 {
-    enum class Then { Minimised, ErrorBoxOpen };
+    enum class Then { Minimised, ErrorBoxOpen, BehindAnotherWindow };
     struct Case {
         const char* name;
         Then state;
     } cases[] = {
         {"minimised with its own button", Then::Minimised},
+        // Shown and whole, but another program's window is in front of it:
+        // the hand-over must bring it forward.
+        {"behind another program's window", Then::BehindAnotherWindow},
         // The box disables the launcher window: what comes forward must be
         // the box, which takes input, not the window behind it.
         {"showing an error box", Then::ErrorBoxOpen},
@@ -91,7 +150,13 @@ TEST(Startup, ASecondStartHandsOverToTheRunningInstance)
         RECT before = ScreenRect(form);
 
         HWND box = nullptr;
-        if (c.state == Then::Minimised) {
+        std::optional<OtherProgramWindow> other;
+        if (c.state == Then::BehindAnotherWindow) {
+            other.emplace(RECT{before.left - 20, before.top - 20, before.right + 20, before.bottom + 20});
+            ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == other->Handle(); }))
+                << "the other window did not come in front";
+            ASSERT_TRUE(Above(other->Handle(), form));
+        } else if (c.state == Then::Minimised) {
             // Minimise it with its own button, as a person would.
             Click(first.Button(646, 4), 10, 7);
             ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(form); }))
@@ -121,6 +186,10 @@ TEST(Startup, ASecondStartHandsOverToTheRunningInstance)
             << "the running instance is not in front";
         EXPECT_TRUE(first.Running());
         EXPECT_EQ(LauncherWindows(), 1) << "the second start showed no window of its own";
+        if (other) {
+            EXPECT_TRUE(WaitFor([&] { return Above(form, other->Handle()); }, 5s))
+                << "the launcher is still behind the other window";
+        }
 
         if (box) {
             Settle();
