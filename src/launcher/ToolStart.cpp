@@ -38,7 +38,7 @@ bool FileExists(const std::string& path)
 }
 
 void StartTool(HWND owner, std::uint32_t configHandle, TConfigGetStrPtr getStr, const TToolKeys& keys,
-               TShellOpenA shell)
+               TShellOpenA shell, TRegCreateKeyExA createKey)
 {
     std::string id = ReadConfigText(getStr, configHandle, keys.Id);
     std::string folder = ReadConfigText(getStr, configHandle, keys.Folder);
@@ -50,6 +50,7 @@ void StartTool(HWND owner, std::uint32_t configHandle, TConfigGetStrPtr getStr, 
         // path is passed as it is either way. The key closes when this block
         // ends, also when ReadString raises.
         TRegistry registry;
+        registry.SetCreateKeyCall(createKey);
         registry.SetRootKey(HKEY_LOCAL_MACHINE);
         if (registry.OpenKey(ToolKeyPath(id), true)) {
             if (registry.ValueExists(kExePathValue))

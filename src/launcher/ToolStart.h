@@ -5,6 +5,7 @@
 #pragma once
 
 #include "QZLog.h"
+#include "Registry.h"
 #include "SystemLibrary.h"
 
 #include <windows.h>
@@ -46,6 +47,7 @@ bool FileExists(const std::string& path);
 // the tool's key when missing) or its default install path, and has the shell
 // open it when a file is there, with the path also as the parameter string.
 // A missing tool starts nothing and shows nothing; an "ExePath" that is not a
-// string raises ERegistryException, after the registry key is closed.
+// string raises ERegistryException, after the registry key is closed. The key
+// is opened or created through createKey, with full access.
 void StartTool(HWND owner, std::uint32_t configHandle, TConfigGetStrPtr getStr, const TToolKeys& keys,
-               TShellOpenA shell = ShellOpenA);
+               TShellOpenA shell = ShellOpenA, TRegCreateKeyExA createKey = RegCreateKeyExA);

@@ -47,6 +47,25 @@ HINSTANCE WINAPI RecordingShell(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR par
     return ShellOpenA(owner, verb, file, params, dir, show);
 }
 
+// --- Recording registry: notes every key it is asked to open or create, then
+// lets the real call do it.
+
+struct CreateKeyCall {
+    HKEY root;
+    std::string path;
+    DWORD options;
+    REGSAM access;
+};
+std::vector<CreateKeyCall> g_createKeyCalls;
+
+LSTATUS WINAPI RecordingCreateKey(HKEY root, LPCSTR path, DWORD reserved, LPSTR cls, DWORD options,
+                                  REGSAM access, const LPSECURITY_ATTRIBUTES security, PHKEY key,
+                                  LPDWORD disposition)
+{
+    g_createKeyCalls.push_back({root, path, options, access});
+    return RegCreateKeyExA(root, path, reserved, cls, options, access, security, key, disposition);
+}
+
 const HWND kOwner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0));
 const std::uint32_t kHandle = 0x1234;
 const char kTervalune[] = "Software\\Tervalune";
@@ -101,6 +120,7 @@ protected:
         g_keysAsked.clear();
         g_handlesSeen.clear();
         g_shellCalls.clear();
+        g_createKeyCalls.clear();
 
         id_ = UniqueName("ZentrevoTest");
         keyPath_ = std::string(kTervalune) + "\\" + id_;
@@ -150,7 +170,10 @@ protected:
         Configure(FromAnsi(id), FromAnsi(folder), FromAnsi(exe));
     }
 
-    static void Start() { StartTool(kOwner, kHandle, FakeGetStrPtr, kKeys, RecordingShell); }
+    static void Start()
+    {
+        StartTool(kOwner, kHandle, FakeGetStrPtr, kKeys, RecordingShell, RecordingCreateKey);
+    }
 
     void SetExePath(DWORD type, const std::string& text)
     {
@@ -243,6 +266,24 @@ TEST_F(ToolStartTest, ExePathWithSpacesStartsTheToolOnceWithItsPathAsParameters)
         << commandLine;
     std::vector<std::string> args(r.begin() + 2, r.end());
     EXPECT_EQ(args, Split(tool_, ' ')) << commandLine;
+}
+
+TEST_F(ToolStartTest, TheToolsKeyIsOpenedOrCreatedWithFullAccess)
+{
+    // Under Wine read access would open the key as well; only the request
+    // shows the difference.
+    Configure(id_, "Not Installed", "tool.exe");
+    for (const char* state : {"missing", "present"}) {
+        g_createKeyCalls.clear();
+        Start();
+        ASSERT_EQ(g_createKeyCalls.size(), 1u) << state;
+        const CreateKeyCall& call = g_createKeyCalls[0];
+        EXPECT_EQ(call.root, HKEY_LOCAL_MACHINE) << state;
+        EXPECT_EQ(call.path, keyPath_) << state;
+        EXPECT_EQ(call.options, static_cast<DWORD>(REG_OPTION_NON_VOLATILE)) << state;
+        EXPECT_EQ(call.access, static_cast<REGSAM>(0xF003F)) << state << ": KEY_ALL_ACCESS";
+    }
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, keyPath_));
 }
 
 TEST_F(ToolStartTest, StartsFromTheRegistryOrTheDefaultPath)

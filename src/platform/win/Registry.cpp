@@ -17,8 +17,8 @@ void TRegistry::SetRootKey(HKEY root) noexcept
 bool TRegistry::OpenKey(const std::string& path, bool canCreate)
 {
     HKEY key = nullptr;
-    LONG rc = canCreate ? RegCreateKeyExA(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
-                                          nullptr, &key, nullptr)
+    LONG rc = canCreate ? createKey_(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
+                                     nullptr, &key, nullptr)
                         : RegOpenKeyExA(root_, path.c_str(), 0, access_, &key);
     if (rc != ERROR_SUCCESS)
         return false;

@@ -7,6 +7,10 @@
 
 #include <string>
 
+// RegCreateKeyExA's shape: the call that OpenKey makes when it may create the
+// key, or a stand-in that records what is asked of it.
+using TRegCreateKeyExA = decltype(&RegCreateKeyExA);
+
 class TRegistry {
 public:
     explicit TRegistry(REGSAM access = KEY_ALL_ACCESS) noexcept : access_(access) {}
@@ -28,6 +32,8 @@ public:
     // becomes the current one and any earlier current key is closed; on
     // failure the earlier key stays current.
     bool OpenKey(const std::string& path, bool canCreate);
+    // Puts another call in the place of RegCreateKeyExA for OpenKey.
+    void SetCreateKeyCall(TRegCreateKeyExA call) noexcept { createKey_ = call; }
     void CloseKey() noexcept;
 
     // Whether the current key holds the value, whatever its type.
@@ -43,4 +49,5 @@ private:
     REGSAM access_;
     HKEY root_ = HKEY_CURRENT_USER;
     HKEY current_ = nullptr;
+    TRegCreateKeyExA createKey_ = RegCreateKeyExA;
 };
