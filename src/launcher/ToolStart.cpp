@@ -10,7 +10,8 @@ const char kDefaultInstallFolder[] = "C:\\Program Files\\Tervalune\\";
 const char kExePathValue[] = "ExePath";
 
 // Names and paths travel as ANSI texts; a null value is an empty one. Copied
-// at once: the library keeps its text valid only until its next call.
+// at once into that code page: the library's text stays valid only until the
+// configuration handle is destroyed, and a click keeps nothing of it.
 std::string ReadConfigText(TConfigGetStrPtr getStr, std::uint32_t handle, const wchar_t* key)
 {
     const wchar_t* text = getStr(handle, key);

@@ -23,7 +23,9 @@ extern "C" QZLOG_API int __stdcall InitGlobalConfig(int a, int b, int c, int d);
 extern "C" QZLOG_API std::uint32_t __stdcall ConfigFileInit(const wchar_t* fileName);
 
 // The value of a key, or null when the key or the handle is unknown. The text
-// belongs to the library and stays valid until the handle is destroyed.
+// belongs to the library and stays where it is, unchanged, until the handle
+// is destroyed or the library unloaded: other calls, on this handle or any
+// other, do not move it.
 extern "C" QZLOG_API const wchar_t* __stdcall ConfigGetStrPtr(std::uint32_t handle, const wchar_t* key);
 
 // Copies the value of a key into buffer, whose size is counted in bytes:
