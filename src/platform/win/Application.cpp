@@ -31,6 +31,13 @@ std::string InitialTitle(const std::string& exePath)
 TApplication::TApplication() : instance_(GetModuleHandleA(nullptr))
 {
     Application = this;
+    // Exceptions that leave an event handler or a window procedure come here.
+    SetEventExceptionHandler([this](const std::exception* e) {
+        if (e)
+            HandleException(*e);
+        else
+            ShowException("Unexpected error");
+    });
     RegisterWindowClass("TApplication", StandardWndProc, 0,
                         LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
@@ -44,6 +51,7 @@ TApplication::~TApplication()
     DestroyForms();
     if (handle_)
         DestroyWindow(handle_);
+    SetEventExceptionHandler(nullptr);
     Application = nullptr;
 }
 
@@ -238,15 +246,4 @@ LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     return DefWindowProcA(handle_, msg, wp, lp);
-}
-
-void HandleEventException()
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Application->HandleException(e);
-    } catch (...) {
-        Application->ShowException("Unexpected error");
-    }
 }

@@ -3,7 +3,8 @@
 // application title), the forms it creates and owns, the message loop with
 // the keys that move the focus, minimising and restoring the application, and
 // the default handling of an exception that left an event handler: the error
-// box.
+// box. The application installs that handling for the controls
+// (SetEventExceptionHandler) while it exists.
 #pragma once
 
 #include "Form.h"
