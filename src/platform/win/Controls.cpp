@@ -4,6 +4,44 @@
 
 #include <windowsx.h>
 
+namespace {
+
+TEventExceptionHandler installedHandler;
+
+// Without an application there is no title to caption the box with.
+void ShowPlainErrorBox(const std::exception* e)
+{
+    MessageBoxA(GetActiveWindow(), e ? e->what() : "Unexpected error", nullptr, MB_OK | MB_ICONERROR);
+}
+
+void Report(const std::exception* e)
+{
+    // A copy: the handler may install another while it runs.
+    const TEventExceptionHandler handler = installedHandler;
+    if (handler)
+        handler(e);
+    else
+        ShowPlainErrorBox(e);
+}
+
+} // namespace
+
+void SetEventExceptionHandler(TEventExceptionHandler handler)
+{
+    installedHandler = std::move(handler);
+}
+
+void HandleEventException()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Report(&e);
+    } catch (...) {
+        Report(nullptr);
+    }
+}
+
 void RegisterWindowClass(const char* name, WNDPROC procedure, UINT style, HICON icon)
 {
     WNDCLASSA existing;

@@ -143,6 +143,13 @@ LRESULT TForm::Perform(UINT msg, WPARAM wp, LPARAM lp)
 void TForm::PaintSurface(HDC dc, const RECT& area)
 {
     FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    FirePaint(dc);
+}
+
+void TForm::FirePaint(HDC dc)
+{
+    // OnPaint draws on the form's Canvas: dc for the time of the event, and
+    // what it was before afterwards.
     HDC saved = std::exchange(canvas_.Handle, dc);
     FireEvent(OnPaint, this);
     canvas_.Handle = saved;
@@ -270,9 +277,7 @@ void TForm::PaintWindow()
 {
     // BeginPaint has had the window colour filled in (WM_ERASEBKGND).
     ScopedPaint paint(handle_);
-    HDC saved = std::exchange(canvas_.Handle, paint.Dc());
-    FireEvent(OnPaint, this);
-    canvas_.Handle = saved;
+    FirePaint(paint.Dc());
     for (auto& c : components_)
         if (auto* g = dynamic_cast<TGraphicControl*>(c.get()))
             g->Paint(paint.Dc());

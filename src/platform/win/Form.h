@@ -94,6 +94,7 @@ private:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
 
     void EraseBackground(HDC dc);
+    void FirePaint(HDC dc);
     void PaintWindow();
     bool SetPointerShape(UINT hitTest);
     void MouseMoved(POINT client, WPARAM keys);
