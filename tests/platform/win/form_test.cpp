@@ -4,6 +4,8 @@
 #include "Application.h"
 #include "BmpButton.h"
 #include "ExtCtrls.h"
+#include "FormLayout.h"
+#include "FormResources.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +172,52 @@ TEST_F(FormTest, OnlyTheApplicationsEndRunsOnDestroy)
     direct->OnDestroy = [&destroys](TObject*) { ++destroys; };
     direct.reset();
     EXPECT_EQ(destroys, 0);
+}
+
+TEST_F(FormTest, ALayoutNameOrValueThatDoesNotBindFailsTheReadNamingIt)
+{
+    // One line put into a small layout: into the form, the picture or the button.
+    enum Where { InForm, InPicture, InButton };
+    struct Case {
+        Where where;
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {InForm, "Colour = clBtnFace", "Error reading TestForm.Colour: Property Colour does not exist"},
+        {InPicture, "TabOrder = 0", "Error reading Picture.TabOrder: Property TabOrder does not exist"},
+        {InPicture, "OnMouseEnter = ButtonMouseEnter",
+         "Error reading Picture.OnMouseEnter: Property OnMouseEnter does not exist"},
+        {InForm, "OnMouseLeave = FormMouseLeft",
+         "Error reading TestForm.OnMouseLeave: Method FormMouseLeft does not exist"},
+        {InForm, "OnMouseMove = FormMouseLeave",
+         "Error reading TestForm.OnMouseMove: Method FormMouseLeave does not exist"},
+        {InPicture, "OnClick = PictureClik",
+         "Error reading Picture.OnClick: Method PictureClik does not exist"},
+        {InButton, "OnMouseEnter = ButtonMouseEnters",
+         "Error reading Button.OnMouseEnter: Method ButtonMouseEnters does not exist"},
+        {InForm, "ClientWidth = 200px", "Error reading TestForm.ClientWidth: Invalid property value '200px'"},
+        {InForm, "Position = poScreenCenter",
+         "Error reading TestForm.Position: Invalid property value 'poScreenCenter'"},
+        {InPicture, "Left = 1O", "Error reading Picture.Left: Invalid property value '1O'"},
+        {InPicture, "Width = 4294967346", "Error reading Picture.Width: Invalid property value '4294967346'"},
+        {InPicture, "Cursor = crHandpoint",
+         "Error reading Picture.Cursor: Invalid property value 'crHandpoint'"},
+        {InButton, "TabOrder =", "Error reading Button.TabOrder: Invalid property value ''"},
+    };
+    const TFormResources resources(GetModuleHandleW(nullptr));
+    for (const Case& c : cases) {
+        const std::string text = std::string("object TestForm: TTestForm\n") +
+                                 (c.where == InForm ? c.line : "") + "\n  object Picture: TImage\n" +
+                                 (c.where == InPicture ? c.line : "") +
+                                 "\n  end\n  object Button: TRzBmpButton\n" +
+                                 (c.where == InButton ? c.line : "") + "\n  end\nend\n";
+        TTestForm bad;
+        std::string error = "no error";
+        try {
+            ReadFormLayout(bad, text, resources);
+        } catch (const EReadError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, c.error) << c.line;
+    }
 }
