@@ -20,14 +20,17 @@ namespace {
 class TTestForm : public TForm {
 public:
     TImage* Picture = nullptr;
+    TImage* Cover = nullptr; // a picture lying partly over Picture
     TRzBmpButton* Button = nullptr;
-    int leaves = 0, enters = 0, moves = 0;
+    int leaves = 0, enters = 0, moves = 0, pictureClicks = 0, coverClicks = 0;
     std::function<void()> onMove;
 
     void BindComponent(std::string_view name, TControl* control) override
     {
         if (name == "Picture")
             Picture = dynamic_cast<TImage*>(control);
+        if (name == "Cover")
+            Cover = dynamic_cast<TImage*>(control);
         if (name == "Button")
             Button = dynamic_cast<TRzBmpButton*>(control);
     }
@@ -37,6 +40,10 @@ public:
             return [this](TObject*) { ++leaves; };
         if (name == "ButtonMouseEnter")
             return [this](TObject*) { ++enters; };
+        if (name == "PictureClick")
+            return [this](TObject*) { ++pictureClicks; };
+        if (name == "CoverClick")
+            return [this](TObject*) { ++coverClicks; };
         return nullptr;
     }
     TMouseMoveEvent MouseMoveMethod(std::string_view name) override
@@ -69,7 +76,7 @@ protected:
     void SetUp() override
     {
         Application->CreateForm(form);
-        ASSERT_TRUE(form && form->Handle() && form->Picture && form->Button);
+        ASSERT_TRUE(form && form->Handle() && form->Picture && form->Cover && form->Button);
         SetWindowPos(form->Handle(), HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         UpdateWindow(form->Handle());
         form->Pointer().SetCursorQuery(ChosenPointer);
@@ -77,6 +84,11 @@ protected:
     }
     // A pointer move that the form's window sees at a client point.
     void MoveOnForm(int x, int y) { SendMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+    void ClickOnForm(int x, int y)
+    {
+        SendMessageW(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageW(form->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
     POINT OnScreen(int clientX, int clientY)
     {
         POINT p{clientX, clientY};
@@ -172,6 +184,32 @@ TEST_F(FormTest, OnlyTheApplicationsEndRunsOnDestroy)
     direct->OnDestroy = [&destroys](TObject*) { ++destroys; };
     direct.reset();
     EXPECT_EQ(destroys, 0);
+}
+
+TEST_F(FormTest, TheTopmostPictureUnderThePointerTakesItsClickAndShape)
+{
+    // Cover, later in the layout, lies over Picture's lower right corner.
+    struct Case {
+        const char* name;
+        POINT client;
+        int pictureClicks, coverClicks;
+        LPCSTR cursor;
+    } cases[] = {
+        {"Picture alone", {20, 20}, 1, 0, IDC_ARROW},
+        {"both: Cover on top", {50, 50}, 0, 1, IDC_HAND},
+        {"Cover alone", {80, 80}, 0, 1, IDC_HAND},
+    };
+    for (const Case& c : cases) {
+        const int pictures = form->pictureClicks, covers = form->coverClicks;
+        ClickOnForm(c.client.x, c.client.y);
+        EXPECT_EQ(form->pictureClicks - pictures, c.pictureClicks) << c.name;
+        EXPECT_EQ(form->coverClicks - covers, c.coverClicks) << c.name;
+
+        pointer = OnScreen(c.client.x, c.client.y);
+        SendMessageW(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->Handle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.cursor)) << c.name;
+    }
 }
 
 TEST_F(FormTest, ALayoutNameOrValueThatDoesNotBindFailsTheReadNamingIt)
