@@ -142,8 +142,9 @@ public:
     {
         return client.x >= Left && client.x < Left + Width && client.y >= Top && client.y < Top + Height;
     }
-    // Applies one layout property; false when the control does not know it.
-    // Pictures that a property names come from the layout's resources.
+    // Applies one layout property; false when the control does not know it,
+    // EReadError for a value it cannot take (FormText.h). Pictures that a
+    // property names come from the layout's resources.
     virtual bool SetProperty(const std::string& name, const std::string& value,
                              const TFormResources& resources);
 };
