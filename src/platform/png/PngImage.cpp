@@ -29,7 +29,8 @@ constexpr std::uint32_t kTRNS = ChunkType("tRNS");
 constexpr std::uint32_t kGAMA = ChunkType("gAMA");
 
 // Walks the chunks and decodes the picture at IEND.
-Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums)
+Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums, PngRowCode rowCode,
+                  PngCrcCode crcCode)
 {
     if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
         PngFail(PngError::InvalidSignature);
@@ -43,7 +44,6 @@ Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksu
     std::vector<PngSpan> idat;
     enum { BeforeIdat, InIdat, AfterIdat } idatState = BeforeIdat;
 
-    const PngCrcCode crcCode = PngBestCrcCode();
     std::size_t pos = sizeof kSignature;
     for (;;) {
         // pos <= size holds throughout; compare remaining lengths, never pos + len.
@@ -102,7 +102,7 @@ Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksu
             if (idatState == BeforeIdat)
                 PngFail(PngError::NoImageData);
             return DecodePngPicture(header, idat, havePalette ? &palette : nullptr, gamma ? &gamma : nullptr,
-                                    verifyChecksums);
+                                    verifyChecksums, rowCode);
         } else if (!(typeBytes[0] & 0x20)) {
             PngFail(PngError::UnknownCritical);
         }
@@ -191,7 +191,7 @@ void TPNGObject::LoadFromMemory(const std::uint8_t* data, std::size_t size)
 {
     picture_ = {};
     try {
-        picture_ = ReadPng(data, size, verifyChecksums_);
+        picture_ = ReadPng(data, size, verifyChecksums_, rowCode_, crcCode_);
     } catch (const std::bad_alloc&) {
         PngOutOfMemory();
     }

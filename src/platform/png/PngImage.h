@@ -12,6 +12,8 @@
 #pragma once
 
 #include "Picture24.h"
+#include "PngCrc.h"
+#include "PngRows.h"
 #include "SysUtils.h"
 
 #include <cstddef>
@@ -81,7 +83,18 @@ public:
     // target turns this off so that mutated inputs reach the decoder.
     void SetVerifyChecksums(bool on) { verifyChecksums_ = on; }
 
+    // The row and checksum code the decoder runs: the best that the processor
+    // has unless the fuzz target chooses another. A code the processor lacks
+    // gives way to the best it has.
+    void SetCodes(PngRowCode rows, PngCrcCode crc)
+    {
+        rowCode_ = rows < PngBestRowCode() ? rows : PngBestRowCode();
+        crcCode_ = crc == PngCrcCode::Pclmul ? PngBestCrcCode() : PngCrcCode::Zlib;
+    }
+
 private:
     Picture24 picture_;
     bool verifyChecksums_ = true;
+    PngRowCode rowCode_ = PngBestRowCode();
+    PngCrcCode crcCode_ = PngBestCrcCode();
 };

@@ -761,6 +761,35 @@ TEST(PngRobustness, EveryByteFlippedGivesAPictureOrAnError)
     }
 }
 
+// The fuzz target's seeds, replayed: PngSuite files behind the byte that
+// chooses the code. Each reads, with checksums, to the same picture on every
+// row and checksum code this processor has.
+TEST(PngRobustness, FuzzSeedsReadAlikeOnEveryCode)
+{
+    const char* src = std::getenv("ZEN_SOURCE_DIR");
+    ASSERT_NE(src, nullptr) << "ZEN_SOURCE_DIR not set";
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(src) / "tests/platform/png/seeds")) {
+        const std::string name = entry.path().filename().string();
+        const Bytes seed = ReadWholeFile(entry.path().string());
+        ASSERT_GT(seed.size(), 1u) << name;
+        ++seen;
+        TPNGObject first;
+        first.SetCodes(PngRowCode::Portable, PngCrcCode::Zlib);
+        ASSERT_NO_THROW(first.LoadFromMemory(seed.data() + 1, seed.size() - 1)) << name;
+        for (PngRowCode rows : {PngRowCode::Sse2, PngRowCode::Ssse3})
+            for (PngCrcCode crc : {PngCrcCode::Zlib, PngCrcCode::Pclmul}) {
+                TPNGObject png;
+                png.SetCodes(rows, crc);
+                ASSERT_NO_THROW(png.LoadFromMemory(seed.data() + 1, seed.size() - 1)) << name;
+                ASSERT_EQ(png.PixelBytes(), first.PixelBytes()) << name;
+                EXPECT_EQ(std::memcmp(png.Pixels(), first.Pixels(), png.PixelBytes()), 0)
+                    << name << " rows " << int(rows) << " crc " << int(crc);
+            }
+    }
+    EXPECT_GT(seen, 0) << "no seeds found";
+}
+
 TEST(PngFile, MissingFileRaisesTheFileOpenError)
 {
     const std::string path = (fs::temp_directory_path() / "zentrevo-no-such-file.png").string();
