@@ -121,50 +121,36 @@ Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksu
     throw EOutOfMemory(std::string(SOutOfMemory));
 }
 
+// Each text whole on its line, so that one a person saw is found by searching
+// for it; the formatter would split them.
+// clang-format off
 std::string PngErrorText(PngError error, std::string_view detail)
 {
     switch (error) {
     case PngError::InvalidSignature:
-        return "The file being readed is not a valid \"Portable Network Graphics\" image because it contains "
-               "an "
-               "invalid header. This file may be corruped, try obtaining it again.";
+        return "The file being readed is not a valid \"Portable Network Graphics\" image because it contains an invalid header. This file may be corruped, try obtaining it again.";
     case PngError::UnexpectedEnd:
-        return "This \"Portable Network Graphics\" image is invalid because the decoder found an unexpected "
-               "end "
-               "of the file.";
+        return "This \"Portable Network Graphics\" image is invalid because the decoder found an unexpected end of the file.";
     case PngError::IhdrNotFirst:
-        return "This \"Portable Network Graphics\" image is not supported or it might be invalid.\r\n"
-               "(IHDR chunk is not the first)";
+        return "This \"Portable Network Graphics\" image is not supported or it might be invalid.\r\n(IHDR chunk is not the first)";
     case PngError::CrcMismatch:
-        return "This \"Portable Network Graphics\" image is not valid because it contains invalid pieces of "
-               "data "
-               "(crc error)";
+        return "This \"Portable Network Graphics\" image is not valid because it contains invalid pieces of data (crc error)";
     case PngError::IhdrTooShort:
-        return "The \"Portable Network Graphics\" image could not be loaded because one of its main piece of "
-               "data "
-               "(ihdr) might be corrupted";
+        return "The \"Portable Network Graphics\" image could not be loaded because one of its main piece of data (ihdr) might be corrupted";
     case PngError::TooLarge:
-        return "This \"Portable Network Graphics\" image is not supported because either it's width or "
-               "height "
-               "exceeds the maximum size, which is 65535 pixels length.";
+        return "This \"Portable Network Graphics\" image is not supported because either it's width or height exceeds the maximum size, which is 65535 pixels length.";
     case PngError::UnknownCompression:
-        return "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which "
-               "could not be decoded.";
+        return "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which could not be decoded.";
     case PngError::UnknownInterlace:
-        return "This \"Portable Network Graphics\" image uses an unknown interlace scheme which could not be "
-               "decoded.";
+        return "This \"Portable Network Graphics\" image uses an unknown interlace scheme which could not be decoded.";
     case PngError::UnknownCritical:
-        return "This \"Portable Network Graphics\" image contains an unknown critical part which could not "
-               "be "
-               "decoded.";
+        return "This \"Portable Network Graphics\" image contains an unknown critical part which could not be decoded.";
     case PngError::InvalidPalette:
         return "The \"Portable Network Graphics\" image contains an invalid palette.";
     case PngError::MissingImageParts:
         return "This \"Portable Network Graphics\" image is invalid because it has missing image parts.";
     case PngError::BadCompressedData:
-        return "Could not decompress the image because it contains invalid compressed data.\r\n "
-               "Description: " +
-               std::string(detail);
+        return "Could not decompress the image because it contains invalid compressed data.\r\n Description: " + std::string(detail);
     case PngError::NoImageData:
         return "This \"Portable Network Graphics\" image contains no data.";
     case PngError::NotSupported:
@@ -172,6 +158,7 @@ std::string PngErrorText(PngError error, std::string_view detail)
     }
     return "This \"Portable Network Graphics\" image is not supported or it might be invalid.";
 }
+// clang-format on
 
 std::string ZlibErrorDescription(int zlibCode)
 {

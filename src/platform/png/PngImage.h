@@ -60,9 +60,6 @@ private:
 
 class TPNGObject {
 public:
-    // Byte length of one 24-bit output row: width * 3 rounded up to a multiple of 4.
-    static std::uint64_t RowBytes(std::uint32_t width) { return RowBytes24(width); }
-
     // Loads the whole file (EFOpenError / EReadError from ReadWholeFile), then decodes it.
     void LoadFromFile(const std::string& path);
     // Decodes a PNG held in memory. On any failure the object is left empty and
@@ -74,7 +71,6 @@ public:
 
     // The decoded picture: PixelBytes() bytes, Height() rows of BytesPerLine()
     // bytes, bottom-up. Null and 0 when nothing is loaded.
-    const Picture24& Picture() const { return picture_; }
     const std::uint8_t* Pixels() const { return picture_.Bits.empty() ? nullptr : picture_.Bits.data(); }
     std::size_t PixelBytes() const { return picture_.Bits.size(); }
     std::size_t BytesPerLine() const { return picture_.BytesPerLine(); }
