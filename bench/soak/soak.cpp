@@ -70,19 +70,16 @@ std::size_t LogLines(const std::wstring& path)
     return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n'));
 }
 
-// One pointer move onto a tool button, then wait until the launcher has
-// shown that tool's picture (a pixel of the picture area tells): moves sent
-// faster than the launcher takes them would merge and skip entries. False
-// when the picture did not show within a second.
+// One pointer move onto a tool button, through the X server as a person's
+// mouse moves it (a warp of Wine's own pointer may be followed by a stale
+// echo of the old place, and then the launcher never sees the entry), then
+// wait until the launcher has shown that tool's picture (a pixel of the
+// picture area tells): moves sent faster than the launcher takes them would
+// merge and skip entries. False when the picture did not show within a
+// second, which is a fault of the launcher's.
 bool Enter(HWND form, POINT button, POINT probe, COLORREF expected)
 {
-    POINT s = ClientToScreenPt(form, button.x, button.y);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = MulDiv(s.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
-    in.mi.dy = MulDiv(s.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof in);
+    MoveTo(form, button.x, button.y);
     return WaitFor([&] { return ScreenPixel(probe) == expected; }, 1s);
 }
 

@@ -506,10 +506,9 @@ TEST_F(Skin, ABackgroundThatIsNotAPngShowsTheReadersMessage)
 {
     stage.WriteFile(L"Skin\\MainBack.PNG", "not a picture\r\n");
     std::wstring text = StartWithBox();
-    EXPECT_EQ(
-        text,
-        L"The file being readed is not a valid \"Portable Network Graphics\" image because it contains an "
-        L"invalid header. This file may be corruped, try obtaining it again.");
+    // clang-format off
+    EXPECT_EQ(text, L"The file being readed is not a valid \"Portable Network Graphics\" image because it contains an invalid header. This file may be corruped, try obtaining it again.");
+    // clang-format on
     ASSERT_TRUE(form);
     EXPECT_FALSE(HasOutline(form));
     EXPECT_TRUE(Shows(form, StartLook(nullptr), kWhole)) << "every face loaded, no background";

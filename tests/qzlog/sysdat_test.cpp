@@ -84,6 +84,10 @@ TEST(SysDat, LookupRules)
         {"single quotes are no quotes", "[S]\nN='a'", u"S.N", u"'a'"},
         {"value holds '='", "[S]\nN=a=b", u"S.N", u"a=b"},
         {"first occurrence wins", "[S]\nN=1\nn=2\n[s]\nN=3", u"S.N", u"1"},
+        // The ninth key grows the lookup table to 32 slots, where k7 and k27
+        // share slot 30, so k27 lies in the last slot.
+        {"key in the last slot of a grown table",
+         "[S]\nk7=1\nk27=2\nk0=3\nk1=4\nk2=5\nk3=6\nk4=7\nk5=8\nextra=9", u"S.k27", u"2"},
         {"repeated section adds keys", "[S]\nA=1\n[T]\nA=2\n[S]\nB=3", u"S.B", u"3"},
         {"empty value is present", "[S]\nE=\nF=x", u"S.E", u""},
         {"missing key", "[S]\nE=", u"S.F", kMissing},

@@ -2,6 +2,8 @@
 
 #include "SysUtils.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 const std::string* TFormObject::Find(std::string_view property) const
@@ -24,10 +26,29 @@ std::optional<long> ParseLayoutInt(std::string_view value)
     if (text.empty())
         return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     long n = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0')
+    if (*end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX)
         return std::nullopt;
     return n;
+}
+
+void RaiseInvalidPropertyValue(std::string_view value)
+{
+    throw EReadError(FormatText(SInvalidPropertyValue, {value}));
+}
+
+void RaiseUnknownMethod(std::string_view name)
+{
+    throw EReadError(FormatText(SUnknownMethod, {name}));
+}
+
+int LayoutInt(std::string_view value)
+{
+    std::optional<long> n = ParseLayoutInt(value);
+    if (!n)
+        RaiseInvalidPropertyValue(value);
+    return static_cast<int>(*n);
 }
 
 namespace {

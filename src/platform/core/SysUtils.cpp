@@ -1,15 +1,5 @@
 #include "SysUtils.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#ifdef _WIN32
-#include "Scoped.h"
-
-#include <windows.h>
-#endif
-
 std::string FormatText(std::string_view fmt, std::initializer_list<std::string_view> args)
 {
     std::string out;
@@ -84,62 +74,3 @@ std::wstring ExtractFilePath(std::wstring_view path)
     std::size_t pos = path.find_last_of(L"\\:");
     return pos == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, pos + 1));
 }
-
-#ifdef _WIN32
-
-namespace {
-
-std::string SystemErrorText(DWORD code)
-{
-    char* buf = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                             nullptr, code, 0, reinterpret_cast<char*>(&buf), 0, nullptr);
-    std::string text = n && buf ? std::string(buf, n) : std::string();
-    if (buf)
-        LocalFree(buf);
-    return text;
-}
-} // namespace
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
-{
-    ScopedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f.Valid())
-        throw EFOpenError(FileOpenErrorText(path, SystemErrorText(GetLastError())));
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(f.Get(), &size) || size.QuadPart > 0x7FFFFFFF)
-        throw EReadError(std::string(SReadError));
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size.QuadPart));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        DWORD got = 0;
-        if (!ReadFile(f.Get(), data.data() + done, static_cast<DWORD>(data.size() - done), &got, nullptr) ||
-            got == 0)
-            throw EReadError(std::string(SReadError));
-        done += got;
-    }
-    return data;
-}
-
-#else
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw EFOpenError(FileOpenErrorText(path, std::strerror(errno)));
-    std::vector<std::uint8_t> data;
-    std::uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        data.insert(data.end(), chunk, chunk + n);
-    bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed)
-        throw EReadError(std::string(SReadError));
-    return data;
-}
-
-#endif

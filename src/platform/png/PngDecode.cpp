@@ -297,7 +297,7 @@ void BuildGammaTable(std::uint32_t g, std::uint8_t table[256])
 } // namespace
 
 Picture24 DecodePngPicture(const PngHeader& h, const std::vector<PngSpan>& idat, const PngPalette* palette,
-                           const std::uint32_t* gammaValue, bool verify)
+                           const std::uint32_t* gammaValue, bool verify, PngRowCode code)
 {
     Pass passes[7];
     const int passCount = Passes(h, passes);
@@ -322,7 +322,6 @@ Picture24 DecodePngPicture(const PngHeader& h, const std::vector<PngSpan>& idat,
                 bgr[3 * i + c] = gammaValue ? gamma[v] : v;
             }
     }
-    const PngRowCode code = PngBestRowCode();
     const Converter convert{h, gammaValue ? gamma : nullptr, bgr, code};
 
     // Every byte of the rows is written below: the padding here, the pixels

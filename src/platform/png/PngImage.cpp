@@ -29,7 +29,8 @@ constexpr std::uint32_t kTRNS = ChunkType("tRNS");
 constexpr std::uint32_t kGAMA = ChunkType("gAMA");
 
 // Walks the chunks and decodes the picture at IEND.
-Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums)
+Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksums, PngRowCode rowCode,
+                  PngCrcCode crcCode)
 {
     if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
         PngFail(PngError::InvalidSignature);
@@ -43,7 +44,6 @@ Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksu
     std::vector<PngSpan> idat;
     enum { BeforeIdat, InIdat, AfterIdat } idatState = BeforeIdat;
 
-    const PngCrcCode crcCode = PngBestCrcCode();
     std::size_t pos = sizeof kSignature;
     for (;;) {
         // pos <= size holds throughout; compare remaining lengths, never pos + len.
@@ -102,7 +102,7 @@ Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksu
             if (idatState == BeforeIdat)
                 PngFail(PngError::NoImageData);
             return DecodePngPicture(header, idat, havePalette ? &palette : nullptr, gamma ? &gamma : nullptr,
-                                    verifyChecksums);
+                                    verifyChecksums, rowCode);
         } else if (!(typeBytes[0] & 0x20)) {
             PngFail(PngError::UnknownCritical);
         }
@@ -121,50 +121,36 @@ Picture24 ReadPng(const std::uint8_t* data, std::size_t size, bool verifyChecksu
     throw EOutOfMemory(std::string(SOutOfMemory));
 }
 
+// Each text whole on its line, so that one a person saw is found by searching
+// for it; the formatter would split them.
+// clang-format off
 std::string PngErrorText(PngError error, std::string_view detail)
 {
     switch (error) {
     case PngError::InvalidSignature:
-        return "The file being readed is not a valid \"Portable Network Graphics\" image because it contains "
-               "an "
-               "invalid header. This file may be corruped, try obtaining it again.";
+        return "The file being readed is not a valid \"Portable Network Graphics\" image because it contains an invalid header. This file may be corruped, try obtaining it again.";
     case PngError::UnexpectedEnd:
-        return "This \"Portable Network Graphics\" image is invalid because the decoder found an unexpected "
-               "end "
-               "of the file.";
+        return "This \"Portable Network Graphics\" image is invalid because the decoder found an unexpected end of the file.";
     case PngError::IhdrNotFirst:
-        return "This \"Portable Network Graphics\" image is not supported or it might be invalid.\r\n"
-               "(IHDR chunk is not the first)";
+        return "This \"Portable Network Graphics\" image is not supported or it might be invalid.\r\n(IHDR chunk is not the first)";
     case PngError::CrcMismatch:
-        return "This \"Portable Network Graphics\" image is not valid because it contains invalid pieces of "
-               "data "
-               "(crc error)";
+        return "This \"Portable Network Graphics\" image is not valid because it contains invalid pieces of data (crc error)";
     case PngError::IhdrTooShort:
-        return "The \"Portable Network Graphics\" image could not be loaded because one of its main piece of "
-               "data "
-               "(ihdr) might be corrupted";
+        return "The \"Portable Network Graphics\" image could not be loaded because one of its main piece of data (ihdr) might be corrupted";
     case PngError::TooLarge:
-        return "This \"Portable Network Graphics\" image is not supported because either it's width or "
-               "height "
-               "exceeds the maximum size, which is 65535 pixels length.";
+        return "This \"Portable Network Graphics\" image is not supported because either it's width or height exceeds the maximum size, which is 65535 pixels length.";
     case PngError::UnknownCompression:
-        return "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which "
-               "could not be decoded.";
+        return "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which could not be decoded.";
     case PngError::UnknownInterlace:
-        return "This \"Portable Network Graphics\" image uses an unknown interlace scheme which could not be "
-               "decoded.";
+        return "This \"Portable Network Graphics\" image uses an unknown interlace scheme which could not be decoded.";
     case PngError::UnknownCritical:
-        return "This \"Portable Network Graphics\" image contains an unknown critical part which could not "
-               "be "
-               "decoded.";
+        return "This \"Portable Network Graphics\" image contains an unknown critical part which could not be decoded.";
     case PngError::InvalidPalette:
         return "The \"Portable Network Graphics\" image contains an invalid palette.";
     case PngError::MissingImageParts:
         return "This \"Portable Network Graphics\" image is invalid because it has missing image parts.";
     case PngError::BadCompressedData:
-        return "Could not decompress the image because it contains invalid compressed data.\r\n "
-               "Description: " +
-               std::string(detail);
+        return "Could not decompress the image because it contains invalid compressed data.\r\n Description: " + std::string(detail);
     case PngError::NoImageData:
         return "This \"Portable Network Graphics\" image contains no data.";
     case PngError::NotSupported:
@@ -172,6 +158,7 @@ std::string PngErrorText(PngError error, std::string_view detail)
     }
     return "This \"Portable Network Graphics\" image is not supported or it might be invalid.";
 }
+// clang-format on
 
 std::string ZlibErrorDescription(int zlibCode)
 {
@@ -191,7 +178,7 @@ void TPNGObject::LoadFromMemory(const std::uint8_t* data, std::size_t size)
 {
     picture_ = {};
     try {
-        picture_ = ReadPng(data, size, verifyChecksums_);
+        picture_ = ReadPng(data, size, verifyChecksums_, rowCode_, crcCode_);
     } catch (const std::bad_alloc&) {
         PngOutOfMemory();
     }

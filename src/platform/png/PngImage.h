@@ -12,6 +12,8 @@
 #pragma once
 
 #include "Picture24.h"
+#include "PngCrc.h"
+#include "PngRows.h"
 #include "SysUtils.h"
 
 #include <cstddef>
@@ -58,9 +60,6 @@ private:
 
 class TPNGObject {
 public:
-    // Byte length of one 24-bit output row: width * 3 rounded up to a multiple of 4.
-    static std::uint64_t RowBytes(std::uint32_t width) { return RowBytes24(width); }
-
     // Loads the whole file (EFOpenError / EReadError from ReadWholeFile), then decodes it.
     void LoadFromFile(const std::string& path);
     // Decodes a PNG held in memory. On any failure the object is left empty and
@@ -72,7 +71,6 @@ public:
 
     // The decoded picture: PixelBytes() bytes, Height() rows of BytesPerLine()
     // bytes, bottom-up. Null and 0 when nothing is loaded.
-    const Picture24& Picture() const { return picture_; }
     const std::uint8_t* Pixels() const { return picture_.Bits.empty() ? nullptr : picture_.Bits.data(); }
     std::size_t PixelBytes() const { return picture_.Bits.size(); }
     std::size_t BytesPerLine() const { return picture_.BytesPerLine(); }
@@ -81,7 +79,18 @@ public:
     // target turns this off so that mutated inputs reach the decoder.
     void SetVerifyChecksums(bool on) { verifyChecksums_ = on; }
 
+    // The row and checksum code the decoder runs: the best that the processor
+    // has unless the fuzz target chooses another. A code the processor lacks
+    // gives way to the best it has.
+    void SetCodes(PngRowCode rows, PngCrcCode crc)
+    {
+        rowCode_ = rows < PngBestRowCode() ? rows : PngBestRowCode();
+        crcCode_ = crc == PngCrcCode::Pclmul ? PngBestCrcCode() : PngCrcCode::Zlib;
+    }
+
 private:
     Picture24 picture_;
     bool verifyChecksums_ = true;
+    PngRowCode rowCode_ = PngBestRowCode();
+    PngCrcCode crcCode_ = PngBestCrcCode();
 };

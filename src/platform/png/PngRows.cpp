@@ -531,6 +531,8 @@ PngRowCode PngBestRowCode()
 bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
                     std::size_t bpp, unsigned type, std::size_t len, bool swapRedBlue)
 {
+    if (bpp == 0 || len % bpp != 0 || (swapRedBlue && bpp != 3))
+        return false;
 #ifdef PNG_ROWS_X86
     if (code != PngRowCode::Portable && !swapRedBlue)
         return UnfilterSse2<AsIs>(dst, src, prev, bpp, type, len);

@@ -24,13 +24,17 @@ PngRowCode PngBestRowCode();
 // unfiltered, prev is the previous row of the same pass unfiltered (zeros for
 // the first row); each holds len bytes, and dst overlaps neither of the
 // others. bpp is the distance in bytes of the pixel a filter refers to (at
-// least 1). No byte outside the three rows is touched. Returns false for a
-// filter type above 4.
+// least 1), and len a whole number of such pixels, as every row of a PNG is.
+// No byte outside the three rows is touched.
 //
 // With swapRedBlue (3-byte pixels only: 8-bit red, green, blue), src's pixels
 // are taken with their first and third bytes exchanged, so that dst and prev
 // hold blue, green, red: a filter works on each byte of a pixel alike, so the
 // order of the bytes within pixels does not change what it does.
+//
+// Returns false, with nothing written, for a filter type above 4, a len that
+// is not a multiple of bpp, or swapRedBlue with a bpp other than 3: the
+// vector code works on whole pixels only, and every code refuses alike.
 bool PngUnfilterRow(PngRowCode code, std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* prev,
                     std::size_t bpp, unsigned type, std::size_t len, bool swapRedBlue);
 

@@ -5,6 +5,7 @@
 
 #include "Picture24.h"
 #include "PngImage.h"
+#include "PngRows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,6 @@ PngHeader ParsePngHeader(const std::uint8_t* p);
 
 // Inflates the IDAT run, reverses the filters and converts the rows into the
 // picture: the palette for colour type 3, gammaValue when a gAMA chunk came
-// before the data, verify for zlib's Adler-32.
+// before the data, verify for zlib's Adler-32, code for the row stages.
 Picture24 DecodePngPicture(const PngHeader& h, const std::vector<PngSpan>& idat, const PngPalette* palette,
-                           const std::uint32_t* gammaValue, bool verify);
+                           const std::uint32_t* gammaValue, bool verify, PngRowCode code);

@@ -31,6 +31,13 @@ std::string InitialTitle(const std::string& exePath)
 TApplication::TApplication() : instance_(GetModuleHandleA(nullptr))
 {
     Application = this;
+    // Exceptions that leave an event handler or a window procedure come here.
+    SetEventExceptionHandler([this](const std::exception* e) {
+        if (e)
+            HandleException(*e);
+        else
+            ShowException("Unexpected error");
+    });
     RegisterWindowClass("TApplication", StandardWndProc, 0,
                         LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
@@ -42,8 +49,11 @@ TApplication::TApplication() : instance_(GetModuleHandleA(nullptr))
 TApplication::~TApplication()
 {
     DestroyForms();
-    if (handle_)
+    if (handle_) {
+        DetachWindow(handle_);
         DestroyWindow(handle_);
+    }
+    SetEventExceptionHandler(nullptr);
     Application = nullptr;
 }
 
@@ -203,50 +213,59 @@ LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_SYSCOMMAND:
-        switch (wp & 0xFFF0) {
-        case SC_MINIMIZE:
-            Minimize();
+        if (SystemCommand(wp))
             return 0;
-        case SC_RESTORE:
-            if (minimized_) {
-                Restore();
-                return 0;
-            }
-            break;
-        case SC_CLOSE:
-            if (mainForm_)
-                mainForm_->Close();
-            return 0;
-        }
         break;
     case WM_SIZE:
-        // Restored from outside, e.g. by another start of the program.
-        if (wp == SIZE_RESTORED && minimized_)
-            Restore();
+        Resized(wp);
         break;
     case WM_ACTIVATE:
-        // Activation of the application window passes to its main window.
-        if (LOWORD(wp) != WA_INACTIVE && mainForm_ && IsWindowVisible(mainForm_->Handle()))
-            PostMessageA(handle_, kActivateMainForm, 0, 0);
+        Activated(LOWORD(wp));
         break;
     case kActivateMainForm:
         BringInputWindowForward();
         return 0;
     case WM_CLOSE:
-        if (mainForm_)
-            mainForm_->Close();
+        CloseMainForm();
         return 0;
     }
     return DefWindowProcA(handle_, msg, wp, lp);
 }
 
-void HandleEventException()
+bool TApplication::SystemCommand(WPARAM command)
 {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Application->HandleException(e);
-    } catch (...) {
-        Application->ShowException("Unexpected error");
+    switch (command & 0xFFF0) {
+    case SC_MINIMIZE:
+        Minimize();
+        return true;
+    case SC_RESTORE:
+        if (!minimized_)
+            return false;
+        Restore();
+        return true;
+    case SC_CLOSE:
+        CloseMainForm();
+        return true;
     }
+    return false;
+}
+
+void TApplication::Resized(WPARAM type)
+{
+    // Restored from outside, e.g. by another start of the program.
+    if (type == SIZE_RESTORED && minimized_)
+        Restore();
+}
+
+void TApplication::Activated(WORD state)
+{
+    // Activation of the application window passes to its main window.
+    if (state != WA_INACTIVE && mainForm_ && IsWindowVisible(mainForm_->Handle()))
+        PostMessageA(handle_, kActivateMainForm, 0, 0);
+}
+
+void TApplication::CloseMainForm()
+{
+    if (mainForm_)
+        mainForm_->Close();
 }

@@ -3,7 +3,8 @@
 // application title), the forms it creates and owns, the message loop with
 // the keys that move the focus, minimising and restoring the application, and
 // the default handling of an exception that left an event handler: the error
-// box.
+// box. The application installs that handling for the controls
+// (SetEventExceptionHandler) while it exists.
 #pragma once
 
 #include "Form.h"
@@ -63,6 +64,12 @@ private:
     static LRESULT CALLBACK StandardWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     template <class T> friend LRESULT CALLBACK WindowProcedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+    // The window's messages, one handler each; true when the message has
+    // been handled.
+    bool SystemCommand(WPARAM command);
+    void Resized(WPARAM type);
+    void Activated(WORD state);
+    void CloseMainForm();
     // Tab, Shift+Tab and the arrow keys move the focus within a form; true
     // when the message was such a key and has been handled.
     bool HandleNavigationKey(const MSG& msg);

@@ -4,6 +4,44 @@
 
 #include <windowsx.h>
 
+namespace {
+
+TEventExceptionHandler installedHandler;
+
+// Without an application there is no title to caption the box with.
+void ShowPlainErrorBox(const std::exception* e)
+{
+    MessageBoxA(GetActiveWindow(), e ? e->what() : "Unexpected error", nullptr, MB_OK | MB_ICONERROR);
+}
+
+void Report(const std::exception* e)
+{
+    // A copy: the handler may install another while it runs.
+    const TEventExceptionHandler handler = installedHandler;
+    if (handler)
+        handler(e);
+    else
+        ShowPlainErrorBox(e);
+}
+
+} // namespace
+
+void SetEventExceptionHandler(TEventExceptionHandler handler)
+{
+    installedHandler = std::move(handler);
+}
+
+void HandleEventException()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Report(&e);
+    } catch (...) {
+        Report(nullptr);
+    }
+}
+
 void RegisterWindowClass(const char* name, WNDPROC procedure, UINT style, HICON icon)
 {
     WNDCLASSA existing;
@@ -55,20 +93,20 @@ void TControl::SetBounds(int left, int top, int width, int height)
 bool TControl::SetProperty(const std::string& name, const std::string& value, const TFormResources&)
 {
     if (name == "Cursor") {
-        Cursor = value == "crHandPoint" ? TCursor::crHandPoint : TCursor::crDefault;
-        return true;
-    }
-    std::optional<long> n = ParseLayoutInt(value);
-    if (!n)
-        return false;
-    if (name == "Left")
-        Left = static_cast<int>(*n);
+        if (value == "crHandPoint")
+            Cursor = TCursor::crHandPoint;
+        else if (value == "crDefault")
+            Cursor = TCursor::crDefault;
+        else
+            RaiseInvalidPropertyValue(value);
+    } else if (name == "Left")
+        Left = LayoutInt(value);
     else if (name == "Top")
-        Top = static_cast<int>(*n);
+        Top = LayoutInt(value);
     else if (name == "Width")
-        Width = static_cast<int>(*n);
+        Width = LayoutInt(value);
     else if (name == "Height")
-        Height = static_cast<int>(*n);
+        Height = LayoutInt(value);
     else
         return false;
     return true;
@@ -107,10 +145,7 @@ bool TWinControl::SetProperty(const std::string& name, const std::string& value,
                               const TFormResources& resources)
 {
     if (name == "TabOrder") {
-        std::optional<long> n = ParseLayoutInt(value);
-        if (!n)
-            return false;
-        TabOrder = static_cast<int>(*n);
+        TabOrder = LayoutInt(value);
         return true;
     }
     return TControl::SetProperty(name, value, resources);

@@ -7,13 +7,15 @@
 // (FormLayout.h) and owned by their form.
 //
 // Exceptions never cross into Windows. An event handler is run by FireEvent,
-// which hands whatever leaves it to the application's default handling (the
-// error box) and lets the dispatch go on; the window procedure catches what
-// the platform's own code raises outside any event the same way.
+// which hands whatever leaves it to the handler that the application installs
+// (its error box) and lets the dispatch go on; the window procedure catches
+// what the platform's own code raises outside any event the same way. The
+// controls know nothing of the application itself.
 #pragma once
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -42,14 +44,21 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 
 enum class TCursor { crDefault, crHandPoint };
 
-// Hands the exception being handled to the application's default handling.
-// Defined beside the application object, which owns that handling.
+// Where an exception goes that left an event handler or the window procedure:
+// the application installs its default handling here. Until one is installed
+// (or after it is removed with null) a plain error box shows the message.
+// The handler runs inside the catch block; e is null for an exception that is
+// no std::exception.
+using TEventExceptionHandler = std::function<void(const std::exception* e)>;
+void SetEventExceptionHandler(TEventExceptionHandler handler);
+
+// Hands the exception being handled to the installed handler.
 void HandleEventException();
 
 // Runs one event handler the way every event dispatch does: an exception
-// that leaves it is shown by the application's default handling, and the
-// dispatch goes on. A dispatch nested in another (the form painting beneath
-// a button) is guarded on its own, so the outer one still finishes.
+// that leaves it goes to the installed handler, and the dispatch goes on. A
+// dispatch nested in another (the form painting beneath a button) is guarded
+// on its own, so the outer one still finishes.
 template <class Event, class... Args> void FireEvent(const Event& event, Args&&... args)
 {
     if (!event)
@@ -133,8 +142,9 @@ public:
     {
         return client.x >= Left && client.x < Left + Width && client.y >= Top && client.y < Top + Height;
     }
-    // Applies one layout property; false when the control does not know it.
-    // Pictures that a property names come from the layout's resources.
+    // Applies one layout property; false when the control does not know it,
+    // EReadError for a value it cannot take (FormText.h). Pictures that a
+    // property names come from the layout's resources.
     virtual bool SetProperty(const std::string& name, const std::string& value,
                              const TFormResources& resources);
 };

@@ -46,44 +46,63 @@ TMouseMoveEvent TForm::MouseMoveMethod(std::string_view)
     return nullptr;
 }
 
+namespace {
+
+// Properties the layout holds that this form reads and leaves alone: what
+// they ask for is what the form always is or does.
+constexpr std::string_view kIgnoredProperties[] = {
+    "BorderStyle",    // bsNone: the window is always a borderless popup
+    "Color",          // clBtnFace: the surface is always filled with it
+    "Font.Charset",   // DEFAULT_CHARSET: the font is always made with it
+    "Font.Color",     // clWindowText: no control shows text
+    "Font.Style",     // []: the font is always plain
+    "OldCreateOrder", // False: OnCreate always runs after the whole layout
+    "PixelsPerInch",  // 96: the density that the scaling takes the layout at
+};
+
+} // namespace
+
 bool TForm::SetProperty(const std::string& name, const std::string& value)
 {
-    // BorderStyle bsNone, Color clBtnFace, OldCreateOrder False and the
-    // font's charset and colour are what this form always does.
-    if (name == "Caption")
+    static const struct {
+        const char* name;
+        TNotifyEvent TForm::*event;
+    } notifyEvents[] = {
+        {"OnCreate", &TForm::OnCreate},
+        {"OnDestroy", &TForm::OnDestroy},
+        {"OnPaint", &TForm::OnPaint},
+        {"OnMouseLeave", &TForm::OnMouseLeave},
+    };
+    for (const auto& e : notifyEvents)
+        if (name == e.name) {
+            this->*e.event = BoundHandler(NotifyMethod(value), value);
+            return true;
+        }
+    if (name == "OnMouseMove")
+        OnMouseMove = BoundHandler(MouseMoveMethod(value), value);
+    else if (name == "Caption")
         caption_ = value;
     else if (name == "Font.Name")
         Font.Name = value;
-    else if (name == "Position")
+    else if (name == "Position") {
+        if (value != "poDesktopCenter" && value != "poDesigned")
+            RaiseInvalidPropertyValue(value);
         DesktopCentred = value == "poDesktopCenter";
-    else if (name == "OnCreate")
-        OnCreate = NotifyMethod(value);
-    else if (name == "OnDestroy")
-        OnDestroy = NotifyMethod(value);
-    else if (name == "OnPaint")
-        OnPaint = NotifyMethod(value);
-    else if (name == "OnMouseLeave")
-        OnMouseLeave = NotifyMethod(value);
-    else if (name == "OnMouseMove")
-        OnMouseMove = MouseMoveMethod(value);
-    else if (std::optional<long> n = ParseLayoutInt(value)) {
-        const int v = static_cast<int>(*n);
-        if (name == "Left")
-            left_ = v;
-        else if (name == "Top")
-            top_ = v;
-        else if (name == "ClientWidth")
-            clientWidth_ = v;
-        else if (name == "ClientHeight")
-            clientHeight_ = v;
-        else if (name == "Font.Height")
-            Font.Height = v;
-        else if (name == "TextHeight")
-            TextHeight = v;
-        else
-            return false;
-    } else
-        return false;
+    } else if (name == "Left")
+        left_ = LayoutInt(value);
+    else if (name == "Top")
+        top_ = LayoutInt(value);
+    else if (name == "ClientWidth")
+        clientWidth_ = LayoutInt(value);
+    else if (name == "ClientHeight")
+        clientHeight_ = LayoutInt(value);
+    else if (name == "Font.Height")
+        Font.Height = LayoutInt(value);
+    else if (name == "TextHeight")
+        TextHeight = LayoutInt(value);
+    else
+        return std::find(std::begin(kIgnoredProperties), std::end(kIgnoredProperties), name) !=
+               std::end(kIgnoredProperties);
     return true;
 }
 
@@ -143,6 +162,13 @@ LRESULT TForm::Perform(UINT msg, WPARAM wp, LPARAM lp)
 void TForm::PaintSurface(HDC dc, const RECT& area)
 {
     FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+    FirePaint(dc);
+}
+
+void TForm::FirePaint(HDC dc)
+{
+    // OnPaint draws on the form's Canvas: dc for the time of the event, and
+    // what it was before afterwards.
     HDC saved = std::exchange(canvas_.Handle, dc);
     FireEvent(OnPaint, this);
     canvas_.Handle = saved;
@@ -270,9 +296,7 @@ void TForm::PaintWindow()
 {
     // BeginPaint has had the window colour filled in (WM_ERASEBKGND).
     ScopedPaint paint(handle_);
-    HDC saved = std::exchange(canvas_.Handle, paint.Dc());
-    FireEvent(OnPaint, this);
-    canvas_.Handle = saved;
+    FirePaint(paint.Dc());
     for (auto& c : components_)
         if (auto* g = dynamic_cast<TGraphicControl*>(c.get()))
             g->Paint(paint.Dc());

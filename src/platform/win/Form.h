@@ -76,13 +76,15 @@ public:
     void SelectNext(bool forward);
 
     // What the layout reader uses: the form's own properties (false for one it
-    // does not know), its window, and each component it makes.
+    // does not know; EReadError for a value it cannot take or a handler the
+    // form does not publish), its window, and each component it makes.
     bool SetProperty(const std::string& name, const std::string& value);
     void CreateHandle();
     void AddComponent(std::unique_ptr<TControl> control);
     const std::vector<std::unique_ptr<TControl>>& Components() const { return components_; }
 
-    // What a derived form publishes for binding its layout by name.
+    // What a derived form publishes for binding its layout by name; a method
+    // is null when the form publishes none of that name.
     virtual void BindComponent(std::string_view name, TControl* control);
     virtual TNotifyEvent NotifyMethod(std::string_view name);
     virtual TMouseMoveEvent MouseMoveMethod(std::string_view name);
@@ -94,6 +96,7 @@ private:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
 
     void EraseBackground(HDC dc);
+    void FirePaint(HDC dc);
     void PaintWindow();
     bool SetPointerShape(UINT hitTest);
     void MouseMoved(POINT client, WPARAM keys);

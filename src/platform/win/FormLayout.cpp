@@ -25,20 +25,34 @@ std::unique_ptr<TControl> MakeControl(const std::string& className)
     throw Exception(FormatText("Class %s not found", {className}));
 }
 
+// Sets one property through set, which is false for a property the class does
+// not know. A failure names the component and the property.
+template <class Set> void ReadProperty(const std::string& component, const std::string& name, Set set)
+{
+    try {
+        if (!set())
+            throw EReadError(FormatText(SUnknownProperty, {name}));
+    } catch (const EReadError& e) {
+        throw EReadError(FormatText(SPropertyError, {component, name, e.Message()}));
+    }
+}
+
 void ReadControl(TForm& form, const TFormObject& object, const TFormResources& resources)
 {
     std::unique_ptr<TControl> control = MakeControl(object.ClassName);
     control->Name = object.Name;
     control->Parent = &form;
     auto* windowed = dynamic_cast<TWinControl*>(control.get());
-    for (const auto& [name, value] : object.Properties) {
-        if (name == "OnClick")
-            control->OnClick = form.NotifyMethod(value);
-        else if (name == "OnMouseEnter" && windowed)
-            windowed->OnMouseEnter = form.NotifyMethod(value);
-        else
-            control->SetProperty(name, value, resources);
-    }
+    for (const auto& [name, value] : object.Properties)
+        ReadProperty(object.Name, name, [&] {
+            if (name == "OnClick")
+                control->OnClick = BoundHandler(form.NotifyMethod(value), value);
+            else if (name == "OnMouseEnter" && windowed)
+                windowed->OnMouseEnter = BoundHandler(form.NotifyMethod(value), value);
+            else
+                return control->SetProperty(name, value, resources);
+            return true;
+        });
     form.BindComponent(object.Name, control.get());
     form.AddComponent(std::move(control));
 }
@@ -65,11 +79,15 @@ void ReadFormLayout(TForm& form, const TFormResources& resources)
     std::transform(resourceName.begin(), resourceName.end(), resourceName.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::vector<std::uint8_t> text = resources.Bytes(resourceName);
-    TFormObject layout =
-        ParseFormText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    ReadFormLayout(form, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                   resources);
+}
 
+void ReadFormLayout(TForm& form, std::string_view text, const TFormResources& resources)
+{
+    TFormObject layout = ParseFormText(text);
     for (const auto& [name, value] : layout.Properties)
-        form.SetProperty(name, value);
+        ReadProperty(layout.Name, name, [&] { return form.SetProperty(name, value); });
     form.Name = layout.Name;
     form.CreateHandle();
     for (const TFormObject& child : layout.Children)

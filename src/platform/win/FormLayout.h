@@ -5,12 +5,19 @@
 // height that the form's font measures on this screen.
 #pragma once
 
+#include <string_view>
+
 class TForm;
 class TFormResources;
 
 // Makes the form's window and controls from its layout resource. Raises
-// EReadError for a malformed layout and Exception for a class it cannot make.
+// EReadError for a malformed layout and for a property that does not bind: one
+// the class does not know, a value it cannot take, a handler the form does not
+// publish ("Error reading btnClose.OnClick: Method btnCloseClik does not
+// exist"); Exception for a class it cannot make.
 void ReadFormLayout(TForm& form, const TFormResources& resources);
+// The same from the layout's text; pictures it names come from resources.
+void ReadFormLayout(TForm& form, std::string_view text, const TFormResources& resources);
 
 // When the screen's density is not 96 pixels per inch the font is first sized
 // for it; when the font then measures another text height than the layout was

@@ -57,16 +57,7 @@ void PointerTracker::ControlLeaveReported(TWinControl& control)
     // there is no new entry.
     if (WindowUnderPointer() == control.Handle())
         return;
-    if (entered_ == &control)
-        entered_ = nullptr;
-    // A press on the control holds the pointer's events until it is released.
-    if (GetCapture() == control.Handle())
-        return;
-    if (control_ == &control) {
-        place_ = Place::Nowhere;
-        control_ = nullptr;
-    }
-    control.PointerLeft();
+    LeaveControl(control);
 }
 
 void PointerTracker::ControlReleasedOutside(TWinControl& control)
@@ -93,10 +84,17 @@ void PointerTracker::MoveTo(Place place, TControl* control)
 
 void PointerTracker::LeaveControl(TWinControl& control)
 {
-    if (GetCapture() == control.Handle())
-        return;
+    // The pointer has gone from the control: its next move there is a new
+    // entry.
     if (entered_ == &control)
         entered_ = nullptr;
+    // A press on the control holds the pointer's events until it is released.
+    if (GetCapture() == control.Handle())
+        return;
+    if (control_ == &control) {
+        place_ = Place::Nowhere;
+        control_ = nullptr;
+    }
     control.PointerLeft();
 }
 

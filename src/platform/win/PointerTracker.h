@@ -64,6 +64,8 @@ private:
     enum class Place { Nowhere, Surface, Control };
 
     void MoveTo(Place place, TControl* control);
+    // Every leave of a windowed control, reported by Windows or seen by the
+    // tracker, ends here.
     void LeaveControl(TWinControl& control);
     void RequestLeaveNotice(HWND window) const;
     bool PointerOnScreen(POINT& screen) const;

@@ -6,9 +6,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // A tiny RLE file may legally describe a huge all-black picture; a lower
-    // cap first keeps the run from spending its time zeroing gigabytes.
+    // cap first keeps the run from spending its time zeroing hundreds of
+    // megabytes. Above the cap the reader answers OutOfMemory; beyond what
+    // can be addressed at all, BadDimensions.
     Picture24 picture;
-    if (TryDecodeBmp(data, size, picture, 64u << 20) == BmpStatus::BadDimensions)
+    const BmpStatus capped = TryDecodeBmp(data, size, picture, 64u << 20);
+    if (capped == BmpStatus::OutOfMemory || capped == BmpStatus::BadDimensions)
         return 0;
     try {
         DecodeBmp(data, size);

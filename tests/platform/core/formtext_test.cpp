@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(FormText, ReadsObjectsPropertiesAndChildrenInOrder)
 {
     auto form = ParseFormText("object FrmMain: TFrmMain\n"
@@ -40,6 +42,28 @@ TEST(FormText, MalformedTextRaisesTheReadError)
     };
     for (const char* text : cases)
         EXPECT_THROW(ParseFormText(text), EReadError) << text;
+}
+
+TEST(FormText, ALayoutNumberIsAWholeDecimalThatFitsAnInt)
+{
+    const struct {
+        const char* text;
+        std::optional<long> value;
+    } cases[] = {
+        {"708", 708},
+        {"-50", -50},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"2147483648", std::nullopt},
+        {"4294967346", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"1O", std::nullopt},
+        {"200px", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseLayoutInt(c.text), c.value) << c.text;
+    EXPECT_THROW(LayoutInt("1O"), EReadError);
 }
 
 TEST(FormText, ScalingByTheMeasuredTextHeightRoundsEachEdge)

@@ -128,6 +128,46 @@ TEST(PngRows, FilterTypesAbove4AreRefused)
             }
 }
 
+// Rows that are not whole pixels, and a red and blue swap of pixels that are
+// not 3 bytes: the vector code would stop at the last whole pixel, so every
+// code refuses them as the portable code does and writes nothing. The
+// lengths leave a tail after one or more 16-byte blocks.
+TEST(PngRows, RowsOfPartPixelsAreRefusedAlikeByEveryCode)
+{
+    struct Case {
+        std::size_t bpp, len;
+        bool swap;
+    };
+    const Case cases[] = {
+        {3, 1, false},  {3, 4, false},  {3, 17, false}, {3, 47, false}, {3, 49, false}, {4, 2, false},
+        {4, 18, false}, {4, 67, false}, {2, 33, false}, {6, 40, false}, {8, 36, false}, {3, 16, true},
+        {3, 50, true},  {4, 48, true},  {1, 30, true},  {6, 48, true},
+    };
+    std::mt19937 random(13);
+    for (const Case& c : cases)
+        for (unsigned type = 0; type <= 4; ++type) {
+            Bytes src(c.len), prev(c.len);
+            for (std::size_t i = 0; i < c.len; ++i)
+                src[i] = static_cast<std::uint8_t>(random()), prev[i] = static_cast<std::uint8_t>(random());
+            const Bytes untouched(c.len, 0xA5);
+            Bytes portable = untouched;
+            const bool portableTook = PngUnfilterRow(PngRowCode::Portable, portable.data(), src.data(),
+                                                     prev.data(), c.bpp, type, c.len, c.swap);
+            for (PngRowCode code : Codes()) {
+                Bytes dst = untouched;
+                const bool took =
+                    PngUnfilterRow(code, dst.data(), src.data(), prev.data(), c.bpp, type, c.len, c.swap);
+                const std::string what = std::string(Name(code)) + " filter=" + std::to_string(type) +
+                                         " bpp=" + std::to_string(c.bpp) + " len=" + std::to_string(c.len) +
+                                         (c.swap ? " red and blue swapped" : "");
+                EXPECT_EQ(took, portableTook) << what;
+                EXPECT_EQ(dst, portable) << what;
+                EXPECT_FALSE(took) << what;
+                EXPECT_EQ(dst, untouched) << what;
+            }
+        }
+}
+
 TEST(PngRows, RgbAndRgbaBecomeBlueGreenRed)
 {
     std::mt19937 random(9);

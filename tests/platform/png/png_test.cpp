@@ -358,51 +358,34 @@ TEST(PngSuite, CorruptFilesGiveTheErrorOfTheirFault)
 
 // ---- messages ----------------------------------------------------------
 
+// Each text whole on its line, as in the reader.
+// clang-format off
 TEST(PngMessages, TextsAreTheReadersOwn)
 {
     const struct {
         PngError error;
         const char* text;
     } cases[] = {
-        {PngError::InvalidSignature, "The file being readed is not a valid \"Portable Network Graphics\" "
-                                     "image because it contains an invalid "
-                                     "header. This file may be corruped, try obtaining it again."},
-        {PngError::UnexpectedEnd, "This \"Portable Network Graphics\" image is invalid because the decoder "
-                                  "found an unexpected end of the "
-                                  "file."},
-        {PngError::IhdrNotFirst, "This \"Portable Network Graphics\" image is not supported or it might be "
-                                 "invalid.\r\n(IHDR chunk is not the first)"},
-        {PngError::CrcMismatch,
-         "This \"Portable Network Graphics\" image is not valid because it contains invalid "
-         "pieces of data (crc error)"},
-        {PngError::IhdrTooShort,
-         "The \"Portable Network Graphics\" image could not be loaded because one of its "
-         "main piece of data (ihdr) might be corrupted"},
-        {PngError::TooLarge,
-         "This \"Portable Network Graphics\" image is not supported because either it's width "
-         "or height exceeds the maximum size, which is 65535 pixels length."},
-        {PngError::UnknownCompression, "This \"Portable Network Graphics\" image is encoded with an unknown "
-                                       "compression scheme which could not be decoded."},
-        {PngError::UnknownInterlace,
-         "This \"Portable Network Graphics\" image uses an unknown interlace scheme "
-         "which could not be decoded."},
-        {PngError::UnknownCritical,
-         "This \"Portable Network Graphics\" image contains an unknown critical part "
-         "which could not be decoded."},
+        {PngError::InvalidSignature, "The file being readed is not a valid \"Portable Network Graphics\" image because it contains an invalid header. This file may be corruped, try obtaining it again."},
+        {PngError::UnexpectedEnd, "This \"Portable Network Graphics\" image is invalid because the decoder found an unexpected end of the file."},
+        {PngError::IhdrNotFirst, "This \"Portable Network Graphics\" image is not supported or it might be invalid.\r\n(IHDR chunk is not the first)"},
+        {PngError::CrcMismatch, "This \"Portable Network Graphics\" image is not valid because it contains invalid pieces of data (crc error)"},
+        {PngError::IhdrTooShort, "The \"Portable Network Graphics\" image could not be loaded because one of its main piece of data (ihdr) might be corrupted"},
+        {PngError::TooLarge, "This \"Portable Network Graphics\" image is not supported because either it's width or height exceeds the maximum size, which is 65535 pixels length."},
+        {PngError::UnknownCompression, "This \"Portable Network Graphics\" image is encoded with an unknown compression scheme which could not be decoded."},
+        {PngError::UnknownInterlace, "This \"Portable Network Graphics\" image uses an unknown interlace scheme which could not be decoded."},
+        {PngError::UnknownCritical, "This \"Portable Network Graphics\" image contains an unknown critical part which could not be decoded."},
         {PngError::InvalidPalette, "The \"Portable Network Graphics\" image contains an invalid palette."},
-        {PngError::MissingImageParts,
-         "This \"Portable Network Graphics\" image is invalid because it has missing image parts."},
+        {PngError::MissingImageParts, "This \"Portable Network Graphics\" image is invalid because it has missing image parts."},
         {PngError::NoImageData, "This \"Portable Network Graphics\" image contains no data."},
-        {PngError::NotSupported,
-         "This \"Portable Network Graphics\" image is not supported or it might be invalid."},
+        {PngError::NotSupported, "This \"Portable Network Graphics\" image is not supported or it might be invalid."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PngErrorText(c.error), c.text) << int(c.error);
-    EXPECT_EQ(
-        PngErrorText(PngError::BadCompressedData, "data error (-3)"),
-        "Could not decompress the image because it contains invalid compressed data.\r\n Description: data "
-        "error (-3)");
+    EXPECT_EQ(PngErrorText(PngError::BadCompressedData, "data error (-3)"),
+              "Could not decompress the image because it contains invalid compressed data.\r\n Description: data error (-3)");
 }
+// clang-format on
 
 TEST(PngMessages, ZlibDescriptionIsItsTextAndCode)
 {
@@ -759,6 +742,35 @@ TEST(PngRobustness, EveryByteFlippedGivesAPictureOrAnError)
                 file[i] ^= mask;
             }
     }
+}
+
+// The fuzz target's seeds, replayed: PngSuite files behind the byte that
+// chooses the code. Each reads, with checksums, to the same picture on every
+// row and checksum code this processor has.
+TEST(PngRobustness, FuzzSeedsReadAlikeOnEveryCode)
+{
+    const char* src = std::getenv("ZEN_SOURCE_DIR");
+    ASSERT_NE(src, nullptr) << "ZEN_SOURCE_DIR not set";
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(src) / "tests/platform/png/seeds")) {
+        const std::string name = entry.path().filename().string();
+        const Bytes seed = ReadWholeFile(entry.path().string());
+        ASSERT_GT(seed.size(), 1u) << name;
+        ++seen;
+        TPNGObject first;
+        first.SetCodes(PngRowCode::Portable, PngCrcCode::Zlib);
+        ASSERT_NO_THROW(first.LoadFromMemory(seed.data() + 1, seed.size() - 1)) << name;
+        for (PngRowCode rows : {PngRowCode::Sse2, PngRowCode::Ssse3})
+            for (PngCrcCode crc : {PngCrcCode::Zlib, PngCrcCode::Pclmul}) {
+                TPNGObject png;
+                png.SetCodes(rows, crc);
+                ASSERT_NO_THROW(png.LoadFromMemory(seed.data() + 1, seed.size() - 1)) << name;
+                ASSERT_EQ(png.PixelBytes(), first.PixelBytes()) << name;
+                EXPECT_EQ(std::memcmp(png.Pixels(), first.Pixels(), png.PixelBytes()), 0)
+                    << name << " rows " << int(rows) << " crc " << int(crc);
+            }
+    }
+    EXPECT_GT(seen, 0) << "no seeds found";
 }
 
 TEST(PngFile, MissingFileRaisesTheFileOpenError)

@@ -4,6 +4,8 @@
 #include "Application.h"
 #include "BmpButton.h"
 #include "ExtCtrls.h"
+#include "FormLayout.h"
+#include "FormResources.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +20,17 @@ namespace {
 class TTestForm : public TForm {
 public:
     TImage* Picture = nullptr;
+    TImage* Cover = nullptr; // a picture lying partly over Picture
     TRzBmpButton* Button = nullptr;
-    int leaves = 0, enters = 0, moves = 0;
+    int leaves = 0, enters = 0, moves = 0, pictureClicks = 0, coverClicks = 0;
     std::function<void()> onMove;
 
     void BindComponent(std::string_view name, TControl* control) override
     {
         if (name == "Picture")
             Picture = dynamic_cast<TImage*>(control);
+        if (name == "Cover")
+            Cover = dynamic_cast<TImage*>(control);
         if (name == "Button")
             Button = dynamic_cast<TRzBmpButton*>(control);
     }
@@ -35,6 +40,10 @@ public:
             return [this](TObject*) { ++leaves; };
         if (name == "ButtonMouseEnter")
             return [this](TObject*) { ++enters; };
+        if (name == "PictureClick")
+            return [this](TObject*) { ++pictureClicks; };
+        if (name == "CoverClick")
+            return [this](TObject*) { ++coverClicks; };
         return nullptr;
     }
     TMouseMoveEvent MouseMoveMethod(std::string_view name) override
@@ -67,7 +76,7 @@ protected:
     void SetUp() override
     {
         Application->CreateForm(form);
-        ASSERT_TRUE(form && form->Handle() && form->Picture && form->Button);
+        ASSERT_TRUE(form && form->Handle() && form->Picture && form->Cover && form->Button);
         SetWindowPos(form->Handle(), HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         UpdateWindow(form->Handle());
         form->Pointer().SetCursorQuery(ChosenPointer);
@@ -75,6 +84,11 @@ protected:
     }
     // A pointer move that the form's window sees at a client point.
     void MoveOnForm(int x, int y) { SendMessageW(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+    void ClickOnForm(int x, int y)
+    {
+        SendMessageW(form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageW(form->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
     POINT OnScreen(int clientX, int clientY)
     {
         POINT p{clientX, clientY};
@@ -170,6 +184,80 @@ TEST_F(FormTest, OnlyTheApplicationsEndRunsOnDestroy)
     direct->OnDestroy = [&destroys](TObject*) { ++destroys; };
     direct.reset();
     EXPECT_EQ(destroys, 0);
+}
+
+TEST_F(FormTest, TheTopmostPictureUnderThePointerTakesItsClickAndShape)
+{
+    // Cover, later in the layout, lies over Picture's lower right corner.
+    struct Case {
+        const char* name;
+        POINT client;
+        int pictureClicks, coverClicks;
+        LPCSTR cursor;
+    } cases[] = {
+        {"Picture alone", {20, 20}, 1, 0, IDC_ARROW},
+        {"both: Cover on top", {50, 50}, 0, 1, IDC_HAND},
+        {"Cover alone", {80, 80}, 0, 1, IDC_HAND},
+    };
+    for (const Case& c : cases) {
+        const int pictures = form->pictureClicks, covers = form->coverClicks;
+        ClickOnForm(c.client.x, c.client.y);
+        EXPECT_EQ(form->pictureClicks - pictures, c.pictureClicks) << c.name;
+        EXPECT_EQ(form->coverClicks - covers, c.coverClicks) << c.name;
+
+        pointer = OnScreen(c.client.x, c.client.y);
+        SendMessageW(form->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(form->Handle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.cursor)) << c.name;
+    }
+}
+
+TEST_F(FormTest, ALayoutNameOrValueThatDoesNotBindFailsTheReadNamingIt)
+{
+    // One line put into a small layout: into the form, the picture or the button.
+    enum Where { InForm, InPicture, InButton };
+    struct Case {
+        Where where;
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {InForm, "Colour = clBtnFace", "Error reading TestForm.Colour: Property Colour does not exist"},
+        {InPicture, "TabOrder = 0", "Error reading Picture.TabOrder: Property TabOrder does not exist"},
+        {InPicture, "OnMouseEnter = ButtonMouseEnter",
+         "Error reading Picture.OnMouseEnter: Property OnMouseEnter does not exist"},
+        {InForm, "OnMouseLeave = FormMouseLeft",
+         "Error reading TestForm.OnMouseLeave: Method FormMouseLeft does not exist"},
+        {InForm, "OnMouseMove = FormMouseLeave",
+         "Error reading TestForm.OnMouseMove: Method FormMouseLeave does not exist"},
+        {InPicture, "OnClick = PictureClik",
+         "Error reading Picture.OnClick: Method PictureClik does not exist"},
+        {InButton, "OnMouseEnter = ButtonMouseEnters",
+         "Error reading Button.OnMouseEnter: Method ButtonMouseEnters does not exist"},
+        {InForm, "ClientWidth = 200px", "Error reading TestForm.ClientWidth: Invalid property value '200px'"},
+        {InForm, "Position = poScreenCenter",
+         "Error reading TestForm.Position: Invalid property value 'poScreenCenter'"},
+        {InPicture, "Left = 1O", "Error reading Picture.Left: Invalid property value '1O'"},
+        {InPicture, "Width = 4294967346", "Error reading Picture.Width: Invalid property value '4294967346'"},
+        {InPicture, "Cursor = crHandpoint",
+         "Error reading Picture.Cursor: Invalid property value 'crHandpoint'"},
+        {InButton, "TabOrder =", "Error reading Button.TabOrder: Invalid property value ''"},
+    };
+    const TFormResources resources(GetModuleHandleW(nullptr));
+    for (const Case& c : cases) {
+        const std::string text = std::string("object TestForm: TTestForm\n") +
+                                 (c.where == InForm ? c.line : "") + "\n  object Picture: TImage\n" +
+                                 (c.where == InPicture ? c.line : "") +
+                                 "\n  end\n  object Button: TRzBmpButton\n" +
+                                 (c.where == InButton ? c.line : "") + "\n  end\nend\n";
+        TTestForm bad;
+        std::string error = "no error";
+        try {
+            ReadFormLayout(bad, text, resources);
+        } catch (const EReadError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, c.error) << c.line;
+    }
 }
 
 TEST_F(FormTest, APictureThatCannotBeDecodedGivesOneErrorNotOnePerPaint)

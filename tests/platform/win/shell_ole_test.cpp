@@ -25,7 +25,8 @@ class TQuietForm : public TForm {
 public:
     TNotifyEvent NotifyMethod(std::string_view name) override
     {
-        if (name == "FormMouseLeave" || name == "ButtonMouseEnter")
+        if (name == "FormMouseLeave" || name == "ButtonMouseEnter" || name == "PictureClick" ||
+            name == "CoverClick")
             return [](TObject*) {};
         return nullptr;
     }
