@@ -22,6 +22,41 @@ std::string ErrorOf(const std::function<void()>& f)
     return "(no error)";
 }
 
+// An 8 x 8 top-down 32-bit surface in a memory DC, all white, to draw into
+// and read back.
+struct DrawSurface {
+    DrawSurface()
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, dib);
+        px = static_cast<std::uint32_t*>(bits);
+        std::fill(px, px + 64, 0x00FFFFFFu);
+    }
+    ~DrawSurface()
+    {
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+    }
+    DrawSurface(const DrawSurface&) = delete;
+    DrawSurface& operator=(const DrawSurface&) = delete;
+    COLORREF At(int x, int y) const
+    {
+        GdiFlush();
+        std::uint32_t v = px[y * 8 + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    }
+
+    HDC dc;
+    HBITMAP dib;
+    HGDIOBJ old;
+    std::uint32_t* px;
+};
+
 } // namespace
 
 TEST(Picture, KindComesFromTheExtensionWithoutRegardToCase)
@@ -83,29 +118,13 @@ TEST(Bitmap, DrawsOpaqueAtItsOwnSizeCutToTheArea)
         Bmp(4, 3, [](int x, int y) { return x == 0 && y == 0 ? clOlive : RGB(10 * x, 20 * y, 200); });
     bitmap.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 
-    BITMAPINFO bi{};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, dib);
-    auto* px = static_cast<std::uint32_t*>(bits);
-    std::fill(px, px + 64, 0x00FFFFFFu);
-
-    bitmap.Draw(dc, 1, 2, 2, 5); // a 2-wide area: columns 0 and 1 only, all 3 rows
-    GdiFlush();
-    auto at = [&](int x, int y) {
-        std::uint32_t v = px[y * 8 + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    };
-    EXPECT_EQ(at(1, 2), clOlive);
-    EXPECT_EQ(at(2, 2), RGB(10, 0, 200));
-    EXPECT_EQ(at(2, 4), RGB(10, 40, 200));
-    EXPECT_EQ(at(3, 2), RGB(255, 255, 255)) << "cut at the area's right edge";
-    EXPECT_EQ(at(1, 5), RGB(255, 255, 255)) << "the picture is only 3 rows high";
-    SelectObject(dc, old);
-    DeleteObject(dib);
-    DeleteDC(dc);
+    DrawSurface surface;
+    bitmap.Draw(surface.dc, 1, 2, 2, 5); // a 2-wide area: columns 0 and 1 only, all 3 rows
+    EXPECT_EQ(surface.At(1, 2), clOlive);
+    EXPECT_EQ(surface.At(2, 2), RGB(10, 0, 200));
+    EXPECT_EQ(surface.At(2, 4), RGB(10, 40, 200));
+    EXPECT_EQ(surface.At(3, 2), RGB(255, 255, 255)) << "cut at the area's right edge";
+    EXPECT_EQ(surface.At(1, 5), RGB(255, 255, 255)) << "the picture is only 3 rows high";
 }
 
 TEST(JpegImage, TheSystemPictureLoaderDecodesTheDesignTimePicture)
@@ -151,23 +170,12 @@ TEST(JpegImage, APictureTheLoaderCannotDecodeRaisesAtItsFirstDrawOnly)
         jpeg.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size());
         ASSERT_FALSE(jpeg.Empty()) << c.name;
 
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HDC dc = CreateCompatibleDC(nullptr);
-        HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(dc, dib);
-        auto* px = static_cast<std::uint32_t*>(bits);
-        std::fill(px, px + 64, 0x00FFFFFFu);
-
-        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(dc, 0, 0, 8, 8); }), "JPEG error") << c.name;
-        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(dc, 0, 0, 8, 8); }), "(no error)")
+        DrawSurface surface;
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.dc, 0, 0, 8, 8); }), "JPEG error") << c.name;
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.dc, 0, 0, 8, 8); }), "(no error)")
             << c.name << ": the next draw, as a paint while the error box is open, raises nothing";
-        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(dc, 0, 0, 8, 8); }), "(no error)") << c.name;
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.dc, 0, 0, 8, 8); }), "(no error)") << c.name;
         GdiFlush();
-        EXPECT_EQ(std::count(px, px + 64, 0x00FFFFFFu), 64) << c.name << ": nothing is drawn";
-        SelectObject(dc, old);
-        DeleteObject(dib);
-        DeleteDC(dc);
+        EXPECT_EQ(std::count(surface.px, surface.px + 64, 0x00FFFFFFu), 64) << c.name << ": nothing is drawn";
     }
 }
