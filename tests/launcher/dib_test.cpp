@@ -1,6 +1,7 @@
 #include "DibImage.h"
 
 #include "SysUtils.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -275,50 +276,10 @@ namespace {
 
 constexpr std::uint32_t Untouched = 0x123456;
 
-// A memory DC holding a top-down 32-bit DIB section, every pixel Untouched.
-class Canvas {
+// A canvas of Untouched pixels.
+class Canvas : public testsupport::Canvas {
 public:
-    Canvas(int width, int height) : width_(width), height_(height)
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        pixels_ = static_cast<std::uint32_t*>(bits);
-        old_ = SelectObject(dc_, bitmap_);
-        for (int i = 0; i < width * height; ++i)
-            pixels_[i] = Untouched;
-    }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    HDC DC() const { return dc_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    // 0x00RRGGBB, after GDI has finished drawing.
-    std::uint32_t Pixel(int x, int y) const
-    {
-        GdiFlush();
-        return pixels_[y * width_ + x] & 0xFFFFFF;
-    }
-
-private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-    std::uint32_t* pixels_ = nullptr;
+    Canvas(int width, int height) : testsupport::Canvas(width, height, Untouched) {}
 };
 
 // The colour the test pictures hold at column x of row y counted from the

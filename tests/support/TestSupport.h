@@ -1,9 +1,10 @@
-// Helpers that the Windows tests share: names, files, texts and registry
-// set-up.
+// Helpers that the Windows tests share: names, files, texts, a canvas to draw
+// on and registry set-up.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,6 +61,55 @@ inline std::wstring Ansi(const std::wstring& text)
 {
     return Widen(Narrow(text, CP_ACP), CP_ACP);
 }
+
+// ---- drawing
+
+// A memory DC holding a top-down 32-bit DIB section, every pixel set to fill
+// (0x00RRGGBB), to draw into and read back.
+class Canvas {
+public:
+    Canvas(int width, int height, std::uint32_t fill) : width_(width), height_(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels_ = static_cast<std::uint32_t*>(bits);
+        old_ = SelectObject(dc_, bitmap_);
+        for (int i = 0; i < width * height; ++i)
+            pixels_[i] = fill;
+    }
+    ~Canvas()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC DC() const { return dc_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // 0x00RRGGBB, after GDI has finished drawing.
+    std::uint32_t Pixel(int x, int y) const
+    {
+        GdiFlush();
+        return pixels_[y * width_ + x] & 0xFFFFFF;
+    }
+
+private:
+    int width_, height_;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ old_;
+    std::uint32_t* pixels_ = nullptr;
+};
 
 // ---- registry
 

@@ -1,6 +1,7 @@
 #include "Graphics.h"
 #include "PictureFiles.h"
 #include "SysUtils.h"
+#include "TestSupport.h"
 #include <functional>
 #include <ole2.h>
 
@@ -22,39 +23,14 @@ std::string ErrorOf(const std::function<void()>& f)
     return "(no error)";
 }
 
-// An 8 x 8 top-down 32-bit surface in a memory DC, all white, to draw into
-// and read back.
-struct DrawSurface {
-    DrawSurface()
-    {
-        BITMAPINFO bi{};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, dib);
-        px = static_cast<std::uint32_t*>(bits);
-        std::fill(px, px + 64, 0x00FFFFFFu);
-    }
-    ~DrawSurface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(dib);
-        DeleteDC(dc);
-    }
-    DrawSurface(const DrawSurface&) = delete;
-    DrawSurface& operator=(const DrawSurface&) = delete;
+// An 8 x 8 white canvas; its pixels as COLORREF.
+struct DrawSurface : testsupport::Canvas {
+    DrawSurface() : testsupport::Canvas(8, 8, 0xFFFFFF) {}
     COLORREF At(int x, int y) const
     {
-        GdiFlush();
-        std::uint32_t v = px[y * 8 + x];
+        const std::uint32_t v = Pixel(x, y);
         return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     }
-
-    HDC dc;
-    HBITMAP dib;
-    HGDIOBJ old;
-    std::uint32_t* px;
 };
 
 } // namespace
@@ -119,7 +95,7 @@ TEST(Bitmap, DrawsOpaqueAtItsOwnSizeCutToTheArea)
     bitmap.LoadFromMemory(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 
     DrawSurface surface;
-    bitmap.Draw(surface.dc, 1, 2, 2, 5); // a 2-wide area: columns 0 and 1 only, all 3 rows
+    bitmap.Draw(surface.DC(), 1, 2, 2, 5); // a 2-wide area: columns 0 and 1 only, all 3 rows
     EXPECT_EQ(surface.At(1, 2), clOlive);
     EXPECT_EQ(surface.At(2, 2), RGB(10, 0, 200));
     EXPECT_EQ(surface.At(2, 4), RGB(10, 40, 200));
@@ -171,11 +147,14 @@ TEST(JpegImage, APictureTheLoaderCannotDecodeRaisesAtItsFirstDrawOnly)
         ASSERT_FALSE(jpeg.Empty()) << c.name;
 
         DrawSurface surface;
-        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.dc, 0, 0, 8, 8); }), "JPEG error") << c.name;
-        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.dc, 0, 0, 8, 8); }), "(no error)")
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.DC(), 0, 0, 8, 8); }), "JPEG error") << c.name;
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.DC(), 0, 0, 8, 8); }), "(no error)")
             << c.name << ": the next draw, as a paint while the error box is open, raises nothing";
-        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.dc, 0, 0, 8, 8); }), "(no error)") << c.name;
-        GdiFlush();
-        EXPECT_EQ(std::count(surface.px, surface.px + 64, 0x00FFFFFFu), 64) << c.name << ": nothing is drawn";
+        EXPECT_EQ(ErrorOf([&] { jpeg.Draw(surface.DC(), 0, 0, 8, 8); }), "(no error)") << c.name;
+        int white = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                white += surface.Pixel(x, y) == 0xFFFFFF;
+        EXPECT_EQ(white, 64) << c.name << ": nothing is drawn";
     }
 }
